@@ -1,0 +1,34 @@
+#pragma once
+#include "NSDictionary.h"
+#include "NSString.h"
+
+class NSError : public NSObject {
+public:
+    NSError(QString domain, NSInteger code, QString localizedDescription, Ref<NSDictionary> userInfo = nullptr)
+        : domain_(std::move(domain)), code_(code), text_(std::move(localizedDescription)), userInfo_(std::move(userInfo)) {}
+    static Ref<NSError> errorWithDomain(QString domain, NSInteger code, QString text, Ref<NSDictionary> userInfo = nullptr) {
+        return std::make_shared<NSError>(std::move(domain), code, std::move(text), std::move(userInfo));
+    }
+
+    const QString& domain() const { return domain_; }
+    NSInteger code() const { return code_; }
+    const QString& localizedDescription() const { return text_; }
+    const Ref<NSDictionary>& userInfo() const { return userInfo_; }
+
+    QString className() const override { return QStringLiteral("NSError"); }
+    QString description() const override;
+
+private:
+    QString domain_;
+    NSInteger code_;
+    QString text_;
+    Ref<NSDictionary> userInfo_;
+};
+
+// The platform's URL-loading error domain and the codes this system meets.
+inline const QString NSURLErrorDomain = QStringLiteral("NSURLErrorDomain");
+constexpr NSInteger NSURLErrorCancelled = -999;
+constexpr NSInteger NSURLErrorTimedOut = -1001;
+constexpr NSInteger NSURLErrorCannotConnectToHost = -1004;
+constexpr NSInteger NSURLErrorNetworkConnectionLost = -1005;
+constexpr NSInteger NSURLErrorBadServerResponse = -1011;

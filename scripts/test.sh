@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything (tests and benchmarks included) and runs the tests.
+#   scripts/test.sh [preset]      preset: default (the default), ci or sanitize
+set -euo pipefail
+cd "$(dirname "$0")/.."
+PRESET="${1:-default}"
+
+scripts/setup.sh
+cmake --preset "$PRESET" >/dev/null
+cmake --build --preset "$PRESET"
+# The tests run in a private D-Bus session so that they can start their own secret store.
+exec dbus-run-session -- ctest --preset "$PRESET"
