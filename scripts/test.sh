@@ -8,5 +8,6 @@ PRESET="${1:-default}"
 scripts/setup.sh
 cmake --preset "$PRESET" >/dev/null
 cmake --build --preset "$PRESET"
-# The tests run in a private D-Bus session so that they can start their own secret store.
-exec dbus-run-session -- ctest --preset "$PRESET"
+# The tests run in a private D-Bus session with a secret store of its own (an unlocked GNOME
+# Keyring in a throwaway folder), so that nothing touches the user's own keyring.
+exec dbus-run-session -- scripts/secret-store-session.sh ctest --preset "$PRESET"
