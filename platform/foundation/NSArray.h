@@ -33,7 +33,9 @@ class NSMutableArray : public NSArray {
 public:
     using NSArray::NSArray;
     static Ref<NSMutableArray> array() { return std::make_shared<NSMutableArray>(); }
-    static Ref<NSMutableArray> arrayWithArray(const NSArray& other) { return std::make_shared<NSMutableArray>(other.items()); }
+    static Ref<NSMutableArray> arrayWithArray(const NSArray& other) {
+        return std::make_shared<NSMutableArray>(other.items());
+    }
 
     void addObject(id object) {
         if (object) items_.push_back(std::move(object));

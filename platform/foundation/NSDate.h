@@ -11,7 +11,9 @@ public:
 
     // The current moment, read from the clock (see setClockForTesting).
     static Ref<NSDate> date();
-    static Ref<NSDate> dateWithTimeIntervalSince1970(NSTimeInterval seconds) { return std::make_shared<NSDate>(seconds); }
+    static Ref<NSDate> dateWithTimeIntervalSince1970(NSTimeInterval seconds) {
+        return std::make_shared<NSDate>(seconds);
+    }
     NSTimeInterval timeIntervalSince1970() const { return t_; }
 
     // A test seam: replaces the wall clock that date() reads; an empty function restores it.

@@ -15,6 +15,11 @@ class NSDictionary : public NSObject {
 public:
     NSDictionary() = default;
     explicit NSDictionary(std::vector<std::pair<id, id>> entries);
+    // Takes entries whose keys are known to be distinct (a parser or copier that checked them).
+    struct DistinctKeys {};
+    NSDictionary(std::vector<std::pair<id, id>> entries, DistinctKeys) : entries_(std::move(entries)) {
+        rebuildIndex();
+    }
 
     static Ref<NSDictionary> dictionary() { return std::make_shared<NSDictionary>(); }
     static Ref<NSDictionary> dictionaryWithEntries(std::vector<std::pair<id, id>> entries) {

@@ -5,8 +5,12 @@
 class NSError : public NSObject {
 public:
     NSError(QString domain, NSInteger code, QString localizedDescription, Ref<NSDictionary> userInfo = nullptr)
-        : domain_(std::move(domain)), code_(code), text_(std::move(localizedDescription)), userInfo_(std::move(userInfo)) {}
-    static Ref<NSError> errorWithDomain(QString domain, NSInteger code, QString text, Ref<NSDictionary> userInfo = nullptr) {
+        : domain_(std::move(domain)),
+          code_(code),
+          text_(std::move(localizedDescription)),
+          userInfo_(std::move(userInfo)) {}
+    static Ref<NSError> errorWithDomain(QString domain, NSInteger code, QString text,
+                                        Ref<NSDictionary> userInfo = nullptr) {
         return std::make_shared<NSError>(std::move(domain), code, std::move(text), std::move(userInfo));
     }
 

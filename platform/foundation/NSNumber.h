@@ -9,13 +9,17 @@ public:
     enum class Kind { Bool, Int, UInt, Double };
 
     static Ref<NSNumber> numberWithBool(bool value);  // the two shared boolean objects
-    static Ref<NSNumber> numberWithLongLong(long long value) { return std::make_shared<NSNumber>(Kind::Int, value, 0ULL, 0.0); }
+    static Ref<NSNumber> numberWithLongLong(long long value) {
+        return std::make_shared<NSNumber>(Kind::Int, value, 0ULL, 0.0);
+    }
     static Ref<NSNumber> numberWithInteger(NSInteger value) { return numberWithLongLong(value); }
     static Ref<NSNumber> numberWithInt(int value) { return numberWithLongLong(value); }
     static Ref<NSNumber> numberWithUnsignedLongLong(unsigned long long value) {
         return std::make_shared<NSNumber>(Kind::UInt, 0LL, value, 0.0);
     }
-    static Ref<NSNumber> numberWithDouble(double value) { return std::make_shared<NSNumber>(Kind::Double, 0LL, 0ULL, value); }
+    static Ref<NSNumber> numberWithDouble(double value) {
+        return std::make_shared<NSNumber>(Kind::Double, 0LL, 0ULL, value);
+    }
 
     NSNumber(Kind kind, long long i, unsigned long long u, double d) : kind_(kind), i_(i), u_(u), d_(d) {}
 

@@ -19,9 +19,7 @@ QString NSObject::description() const {
     return QStringLiteral("<%1: 0x%2>").arg(className()).arg(reinterpret_cast<quintptr>(this), 0, 16);
 }
 
-QString describe(const NSObject* object) {
-    return object ? object->description() : QStringLiteral("(null)");
-}
+QString describe(const NSObject* object) { return object ? object->description() : QStringLiteral("(null)"); }
 
 // ---- NSNull
 
@@ -40,42 +38,53 @@ Ref<NSNumber> NSNumber::numberWithBool(bool value) {
 
 bool NSNumber::boolValue() const {
     switch (kind_) {
-    case Kind::Bool:
-    case Kind::Int: return i_ != 0;
-    case Kind::UInt: return u_ != 0;
-    case Kind::Double: return d_ != 0.0;
+        case Kind::Bool:
+        case Kind::Int:
+            return i_ != 0;
+        case Kind::UInt:
+            return u_ != 0;
+        case Kind::Double:
+            return d_ != 0.0;
     }
     return false;
 }
 
 long long NSNumber::longLongValue() const {
     switch (kind_) {
-    case Kind::Bool:
-    case Kind::Int: return i_;
-    case Kind::UInt: return static_cast<long long>(u_);
-    case Kind::Double:
-        if (std::isnan(d_)) return 0;
-        if (d_ >= 9.2233720368547758e18) return std::numeric_limits<long long>::max();
-        if (d_ <= -9.2233720368547758e18) return std::numeric_limits<long long>::min();
-        return static_cast<long long>(d_);
+        case Kind::Bool:
+        case Kind::Int:
+            return i_;
+        case Kind::UInt:
+            return static_cast<long long>(u_);
+        case Kind::Double:
+            if (std::isnan(d_)) return 0;
+            if (d_ >= 9.2233720368547758e18) return std::numeric_limits<long long>::max();
+            if (d_ <= -9.2233720368547758e18) return std::numeric_limits<long long>::min();
+            return static_cast<long long>(d_);
     }
     return 0;
 }
 
 unsigned long long NSNumber::unsignedLongLongValue() const {
     switch (kind_) {
-    case Kind::UInt: return u_;
-    case Kind::Double: return d_ <= 0 || std::isnan(d_) ? 0ULL : static_cast<unsigned long long>(d_);
-    default: return static_cast<unsigned long long>(i_);
+        case Kind::UInt:
+            return u_;
+        case Kind::Double:
+            return d_ <= 0 || std::isnan(d_) ? 0ULL : static_cast<unsigned long long>(d_);
+        default:
+            return static_cast<unsigned long long>(i_);
     }
 }
 
 double NSNumber::doubleValue() const {
     switch (kind_) {
-    case Kind::Bool:
-    case Kind::Int: return static_cast<double>(i_);
-    case Kind::UInt: return static_cast<double>(u_);
-    case Kind::Double: return d_;
+        case Kind::Bool:
+        case Kind::Int:
+            return static_cast<double>(i_);
+        case Kind::UInt:
+            return static_cast<double>(u_);
+        case Kind::Double:
+            return d_;
     }
     return 0.0;
 }
@@ -86,14 +95,16 @@ QString NSNumber::className() const {
 
 QString NSNumber::description() const {
     switch (kind_) {
-    case Kind::Bool:
-    case Kind::Int: return QString::number(i_);
-    case Kind::UInt: return QString::number(u_);
-    case Kind::Double: {
-        if (d_ == std::floor(d_) && std::fabs(d_) < 1e15) return QString::number(static_cast<long long>(d_));
-        // Shortest text that reads back as the same double.
-        return QString::number(d_, 'g', QLocale::FloatingPointShortest);
-    }
+        case Kind::Bool:
+        case Kind::Int:
+            return QString::number(i_);
+        case Kind::UInt:
+            return QString::number(u_);
+        case Kind::Double: {
+            if (d_ == std::floor(d_) && std::fabs(d_) < 1e15) return QString::number(static_cast<long long>(d_));
+            // Shortest text that reads back as the same double.
+            return QString::number(d_, 'g', QLocale::FloatingPointShortest);
+        }
     }
     return {};
 }
@@ -310,9 +321,7 @@ void NSMutableDictionary::setObject(id value, const QString& key) {
     if (value) store(NSStr(key), std::move(value));
 }
 
-void NSMutableDictionary::removeObjectForKey(const QString& key) {
-    erase(NSStr(key));
-}
+void NSMutableDictionary::removeObjectForKey(const QString& key) { erase(NSStr(key)); }
 
 void NSMutableDictionary::appendUnchecked(id key, id value) {
     entries_.emplace_back(std::move(key), std::move(value));
@@ -345,7 +354,8 @@ bool NSArray::isEqual(const NSObject& other) const {
 }
 
 void NSMutableArray::insertObject(id object, NSUInteger index) {
-    if (object && index <= items_.size()) items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
+    if (object && index <= items_.size())
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
 }
 
 void NSMutableArray::removeObjectAtIndex(NSUInteger index) {

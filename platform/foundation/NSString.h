@@ -78,7 +78,9 @@ class NSMutableString : public NSString {
 public:
     using NSString::NSString;
     static Ref<NSMutableString> string() { return std::make_shared<NSMutableString>(); }
-    static Ref<NSMutableString> stringWithString(QString text) { return std::make_shared<NSMutableString>(std::move(text)); }
+    static Ref<NSMutableString> stringWithString(QString text) {
+        return std::make_shared<NSMutableString>(std::move(text));
+    }
 
     void appendString(const QString& text) { text_.append(text); }
     void appendString(const Ref<NSString>& text) {

@@ -31,6 +31,7 @@ public:
 private:
     NSUserDefaults();
     void loadLocked() const;
+    bool writeLocked();
     mutable std::mutex mutex_;
     mutable Ref<NSMutableDictionary> values_;
     bool dirty_ = false;

@@ -1,0 +1,107 @@
+// The parts of NSString that need ICU: trimming by character set, folding and locale-aware order.
+#include "NSString.h"
+
+#include "IcuSupport.h"
+#include "NSCharacterSet.h"
+#include "NSData.h"
+#include "NSLocale.h"
+#include "Transliteration.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+// The code point that starts at i, and how many UTF-16 units it takes.
+char32_t codePointAt(const QString& text, qsizetype i, int* units) {
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
+    }
+    *units = 1;
+    return c;
+}
+
+// The code point that ends just before end, and how many units it takes.
+char32_t codePointBefore(const QString& text, qsizetype end, int* units) {
+    const char16_t c = text.at(end - 1).unicode();
+    if (QChar::isLowSurrogate(c) && end >= 2 && QChar::isHighSurrogate(text.at(end - 2).unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(text.at(end - 2).unicode(), c);
+    }
+    *units = 1;
+    return c;
+}
+
+icu::Locale icuLocale(const NSLocale* locale) {
+    if (!locale) return icu::Locale::getDefault();
+    return icu::Locale(locale->localeIdentifier().toUtf8().constData());
+}
+}  // namespace
+
+Ref<NSString> NSString::stringByTrimmingCharactersInSet(const NSCharacterSet& set) const {
+    qsizetype begin = 0;
+    qsizetype end = text_.size();
+    int units = 0;
+    while (begin < end && set.longCharacterIsMember(codePointAt(text_, begin, &units))) begin += units;
+    while (end > begin && set.longCharacterIsMember(codePointBefore(text_, end, &units))) end -= units;
+    return stringWithString(text_.mid(begin, end - begin));
+}
+
+Ref<NSString> NSString::stringByFoldingWithOptions(NSStringCompareOptions options, const NSLocale* locale) const {
+    icu::UnicodeString u = icusupport::toIcu(text_);
+    if (options & NSWidthInsensitiveSearch) {
+        // Full-width forms to their ASCII letters, half-width kana to the usual kana.
+        static const icu::UnicodeString id("[[:East_Asian_Width=Fullwidth:][:East_Asian_Width=Halfwidth:]] Any-NFKC",
+                                           -1, icu::UnicodeString::kInvariant);
+        if (const auto* t = transliteration::get(id, UTRANS_FORWARD)) t->transliterate(u);
+    }
+    if (options & NSDiacriticInsensitiveSearch) {
+        static const icu::UnicodeString id("NFD; [:Nonspacing Mark:] Remove; NFC", -1, icu::UnicodeString::kInvariant);
+        if (const auto* t = transliteration::get(id, UTRANS_FORWARD)) t->transliterate(u);
+    }
+    if (options & NSCaseInsensitiveSearch) {
+        // Turkish and Azeri fold the dotted and dotless i their own way.
+        const QByteArray lang = QByteArray(icuLocale(locale).getLanguage());
+        u.foldCase(lang == "tr" || lang == "az" ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    }
+    return stringWithString(icusupport::fromIcu(u));
+}
+
+NSComparisonResult NSString::localizedCompare(const Ref<NSString>& other) const {
+    const Ref<NSLocale> locale = NSLocale::currentLocale();
+    thread_local std::map<QString, std::unique_ptr<icu::Collator>> collators;
+    auto it = collators.find(locale->localeIdentifier());
+    if (it == collators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icuLocale(locale.get()), status));
+        if (U_FAILURE(status)) c.reset();
+        it = collators.emplace(locale->localeIdentifier(), std::move(c)).first;
+    }
+    const QString& b = other ? other->text_ : QString();
+    if (!it->second) return compare(other);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        it->second->compare(reinterpret_cast<const UChar*>(text_.utf16()), static_cast<int32_t>(text_.size()),
+                            reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()), status);
+    if (U_FAILURE(status)) return compare(other);
+    return r == UCOL_LESS ? NSOrderedAscending : (r == UCOL_GREATER ? NSOrderedDescending : NSOrderedSame);
+}
+
+Ref<NSData> NSString::dataUsingEncoding(NSStringEncoding encoding) const {
+    if (encoding != NSUTF8StringEncoding) return nullptr;
+    // An unpaired surrogate has no UTF-8 form.
+    for (qsizetype i = 0; i < text_.size(); ++i) {
+        const char16_t c = text_.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text_.size() || !QChar::isLowSurrogate(text_.at(i + 1).unicode())) return nullptr;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return nullptr;
+        }
+    }
+    return NSData::dataWithBytes(text_.toUtf8());
+}

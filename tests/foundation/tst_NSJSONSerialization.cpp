@@ -1,0 +1,236 @@
+#include "NSDate.h"
+#include "NSJSONSerialization.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_NSJSONSerialization : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dataDir_;
+
+    static id parse(const QByteArray& text, NSJSONReadingOptions options = 0, Ref<NSError>* error = nullptr) {
+        return NSJSONSerialization::JSONObjectWithData(NSData::dataWithBytes(text), options, error);
+    }
+    static QByteArray write(const id& object, NSJSONWritingOptions options = 0) {
+        const auto data = NSJSONSerialization::dataWithJSONObject(object, options, nullptr);
+        return data ? data->bytes() : QByteArray("<nil>");
+    }
+
+private slots:
+    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
+
+    void readsValuesWithPlatformClasses() {
+        Ref<NSError> error;
+        const auto root =
+            as<NSDictionary>(parse("{\"s\":\"文字\",\"i\":-12,\"big\":9007199254740993,\"u\":18446744073709551615,"
+                                   "\"d\":0.5,\"t\":true,\"f\":false,\"n\":null,\"a\":[1],\"o\":{}}",
+                                   0, &error));
+        QVERIFY(root);
+        QVERIFY(!error);
+        QCOMPARE(root->className(), QStringLiteral("__NSDictionaryI"));
+        QCOMPARE(as<NSString>(root->objectForKey(QStringLiteral("s")))->qString(), QStringLiteral("文字"));
+        QCOMPARE(as<NSNumber>(root->objectForKey(QStringLiteral("i")))->longLongValue(), -12);
+        // Integers stay exact past 2^53.
+        QCOMPARE(as<NSNumber>(root->objectForKey(QStringLiteral("big")))->longLongValue(), 9007199254740993LL);
+        QCOMPARE(as<NSNumber>(root->objectForKey(QStringLiteral("u")))->unsignedLongLongValue(),
+                 18446744073709551615ULL);
+        QCOMPARE(as<NSNumber>(root->objectForKey(QStringLiteral("d")))->doubleValue(), 0.5);
+        const auto t = as<NSNumber>(root->objectForKey(QStringLiteral("t")));
+        QVERIFY(t && t->isBool() && t->boolValue());
+        QCOMPARE(t->className(), QStringLiteral("__NSCFBoolean"));
+        QCOMPARE(describe(root->objectForKey(QStringLiteral("f"))), QStringLiteral("0"));
+        QVERIFY(root->objectForKey(QStringLiteral("n")) == NSNull::null());
+        QCOMPARE(root->objectForKey(QStringLiteral("a"))->className(), QStringLiteral("__NSArrayI"));
+        QVERIFY(!isKindOf<NSMutableDictionary>(root->objectForKey(QStringLiteral("o"))));
+    }
+
+    void mutableContainersOption() {
+        const auto root = as<NSMutableArray>(parse("[{\"k\":[]},\"x\"]", NSJSONReadingMutableContainers));
+        QVERIFY(root);
+        QCOMPARE(root->className(), QStringLiteral("__NSArrayM"));
+        const auto inner = as<NSMutableDictionary>(root->objectAtIndex(0));
+        QVERIFY(inner);
+        QVERIFY(as<NSMutableArray>(inner->objectForKey(QStringLiteral("k"))));
+        QVERIFY(!as<NSMutableString>(root->objectAtIndex(1)));
+        const auto leaves = as<NSArray>(parse("[\"x\"]", NSJSONReadingMutableLeaves));
+        QVERIFY(as<NSMutableString>(leaves->objectAtIndex(0)));
+    }
+
+    void keysKeepOrderAndLastRepeatWins() {
+        const auto root = as<NSDictionary>(parse("{\"b\":1,\"a\":2,\"b\":3,\"\":4}"));
+        QVERIFY(root);
+        QCOMPARE(root->count(), 3u);
+        QCOMPARE(describe(root->entries()[0].first), QStringLiteral("b"));
+        QCOMPARE(describe(root->objectForKey(QStringLiteral("b"))), QStringLiteral("3"));
+        QCOMPARE(describe(root->objectForKey(QStringLiteral(""))), QStringLiteral("4"));
+        // Many keys: the lookup index is built and still finds each one.
+        QByteArray many = "{";
+        for (int i = 0; i < 40; ++i)
+            many += QByteArray(i ? "," : "") + "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        many += ",\"k7\":\"again\"}";
+        const auto big = as<NSDictionary>(parse(many));
+        QCOMPARE(big->count(), 40u);
+        QCOMPARE(describe(big->objectForKey(QStringLiteral("k7"))), QStringLiteral("again"));
+        QCOMPARE(describe(big->objectForKey(QStringLiteral("k39"))), QStringLiteral("39"));
+    }
+
+    void rejects_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("blank") << QByteArray(" \n");
+        QTest::newRow("bare number") << QByteArray("42");
+        QTest::newRow("bare string") << QByteArray("\"text\"");
+        QTest::newRow("bare null") << QByteArray("null");
+        QTest::newRow("plain words") << QByteArray("hello world");
+        QTest::newRow("truncated object") << QByteArray("{\"title\":\"a\",\"list\":[1,2");
+        QTest::newRow("truncated string") << QByteArray("[\"abc");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("single quotes") << QByteArray("['a']");
+        QTest::newRow("two roots") << QByteArray("[1][2]");
+        QTest::newRow("zero byte after root") << QByteArray("[1]\0[2]", 7);
+        QTest::newRow("zero byte inside") << QByteArray("[\"a\0b\"]", 7);
+        QTest::newRow("latin-1 byte") << QByteArray("[\"caf\xe9\"]");
+        QTest::newRow("overlong utf-8") << QByteArray("[\"\xc0\xaf\"]");
+        QTest::newRow("encoded surrogate") << QByteArray("[\"\xed\xa0\x80\"]");
+        QTest::newRow("lone low surrogate escape") << QByteArray("[\"\\udc00\"]");
+        QTest::newRow("lone high surrogate escape") << QByteArray("[\"\\ud800x\"]");
+        QTest::newRow("NaN") << QByteArray("[NaN]");
+        QTest::newRow("comment") << QByteArray("[1] // c");
+        QTest::newRow("bad utf-16") << QByteArray("\xff\xfe[\x00\x00\xd8]\x00", 8);
+    }
+    void rejects() {
+        QFETCH(QByteArray, text);
+        Ref<NSError> error;
+        QVERIFY(!parse(text, 0, &error));
+        QVERIFY(error);
+        QCOMPARE(error->domain(), NSCocoaErrorDomain);
+        QCOMPARE(error->code(), 3840);
+    }
+
+    void fragmentsOption() {
+        QCOMPARE(describe(parse("42", NSJSONReadingFragmentsAllowed)), QStringLiteral("42"));
+        QVERIFY(parse("null", NSJSONReadingFragmentsAllowed) == NSNull::null());
+    }
+
+    void otherEncodings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("[\"中\"]");
+        const auto utf16le = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QByteArray utf16be = utf16le;
+        for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2) std::swap(utf16be[i], utf16be[i + 1]);
+        QTest::newRow("utf-8 bom") << QByteArray("\xef\xbb\xbf") + text.toUtf8();
+        QTest::newRow("utf-16le") << utf16le;
+        QTest::newRow("utf-16be") << utf16be;
+        QTest::newRow("utf-16le bom") << QByteArray("\xff\xfe") + utf16le;
+        QByteArray utf32le;
+        for (const QChar c : text) {
+            const char32_t u = c.unicode();
+            for (int b = 0; b < 4; ++b) utf32le += static_cast<char>((u >> (8 * b)) & 0xff);
+        }
+        QTest::newRow("utf-32le") << utf32le;
+    }
+    void otherEncodings() {
+        QFETCH(QByteArray, bytes);
+        const auto root = as<NSArray>(parse(bytes));
+        QVERIFY(root);
+        QCOMPARE(describe(root->objectAtIndex(0)), QStringLiteral("中"));
+    }
+
+    void nestingLimit() {
+        const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        Ref<NSError> error;
+        QVERIFY(parse(nested(512), 0, &error));
+        QVERIFY(!error);
+        QVERIFY(!parse(nested(513), 0, &error));
+        QVERIFY(error);
+        // Far deeper than any stack could recurse: refused, not a crash.
+        QVERIFY(!parse(nested(100000)));
+        QVERIFY(!parse(QByteArray(100000, '[')));
+        QByteArray objects;
+        for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+        QVERIFY(!parse(objects + "1" + QByteArray(100000, '}')));
+    }
+
+    void largeInputs() {
+        // 200 MB: one long string, and a long flat array of small values.
+        QByteArray huge;
+        huge.reserve(200 * 1024 * 1024 + 16);
+        huge += "[\"";
+        huge.append(200 * 1024 * 1024, 'x');
+        huge += "\"]";
+        const auto one = as<NSArray>(parse(huge));
+        QVERIFY(one);
+        QCOMPARE(as<NSString>(one->objectAtIndex(0))->length(), 200u * 1024 * 1024);
+        huge.clear();
+        huge += '[';
+        for (int i = 0; i < 100 * 1024 * 1024 / 2 - 1; ++i) huge += "0,";
+        huge += "0]";
+        const auto many = as<NSArray>(parse(huge));
+        QVERIFY(many);
+        QCOMPARE(many->count(), 100u * 1024 * 1024 / 2);
+        // Truncated at 200 MB: refused.
+        huge.chop(1);
+        QVERIFY(!parse(huge));
+    }
+
+    void writesCompactJson_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("empty object") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("empty array") << QByteArray("[]") << QByteArray("[]");
+        QTest::newRow("order kept") << QByteArray("{ \"z\" : 1, \"a\" : [ true , false , null ] }")
+                                    << QByteArray("{\"z\":1,\"a\":[true,false,null]}");
+        QTest::newRow("escapes") << QByteArray("[\"q\\\"b\\\\s/n\\n\\t\\u0001\"]")
+                                 << QByteArray("[\"q\\\"b\\\\s\\/n\\n\\t\\u0001\"]");
+        QTest::newRow("unicode raw") << QByteArray("[\"中文😀\"]") << QByteArray("[\"中文😀\"]");
+        QTest::newRow("numbers") << QByteArray("[0,-5,0.25,1e+300,9223372036854775807]")
+                                 << QByteArray("[0,-5,0.25,1e+300,9223372036854775807]");
+    }
+    void writesCompactJson() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(write(parse(input)), expected);
+    }
+
+    void refusesWhatJsonCannotHold() {
+        const auto withDate = NSMutableDictionary::dictionary();
+        withDate->setObject(NSDate::dateWithTimeIntervalSince1970(0), QStringLiteral("when"));
+        Ref<NSError> error;
+        QVERIFY(!NSJSONSerialization::dataWithJSONObject(withDate, 0, &error));
+        QVERIFY(error);
+        QCOMPARE(write(NSArray::arrayWithObjects({NSNumber::numberWithDouble(std::nan(""))})), QByteArray("<nil>"));
+        QCOMPARE(write(NSArray::arrayWithObjects({NSNumber::numberWithDouble(HUGE_VAL)})), QByteArray("<nil>"));
+        const auto numberKey = NSMutableDictionary::dictionary();
+        numberKey->setObject(NSStr(QStringLiteral("v")), NSNum(1));
+        QCOMPARE(write(numberKey), QByteArray("<nil>"));
+        QCOMPARE(write(NSStr(QStringLiteral("bare"))), QByteArray("<nil>"));
+        QCOMPARE(write(NSArray::arrayWithObjects({NSStr(QString(QChar(0xD800)))})), QByteArray("<nil>"));
+        const auto loop = NSMutableArray::array();
+        loop->addObject(loop);
+        QCOMPARE(write(loop), QByteArray("<nil>"));
+        loop->removeAllObjects();
+        QVERIFY(!NSJSONSerialization::isValidJSONObject(withDate));
+        QVERIFY(NSJSONSerialization::isValidJSONObject(NSDictionary::dictionary()));
+    }
+
+    void writesDeepNesting() {
+        id value = NSArray::array();
+        for (int i = 0; i < 100000; ++i) value = NSArray::arrayWithObjects({value});
+        const QByteArray text = write(value);
+        QCOMPARE(text.size(), 2 * 100001);
+        // Take the chain apart from the top so that no destructor recursion runs 100,000 deep.
+        while (const auto a = as<NSArray>(value)) value = a->firstObject();
+    }
+
+    void roundTripsArticleList() {
+        const QByteArray text =
+            "[{\"id\":101,\"title\":\"微信加粉技巧\",\"urltitle\":\"http:\\/\\/example.com\\/"
+            "a?id=1\",\"tags\":[\"营销\",null],\"meta\":{\"views\":12,\"score\":4.5,\"top\":false}}]";
+        const auto parsed = parse(text);
+        QCOMPARE(write(parsed), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NSJSONSerialization)
+#include "tst_NSJSONSerialization.moc"
