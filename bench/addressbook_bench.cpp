@@ -1,0 +1,214 @@
+// The address book under the contact generator's two loads, each beside the same work done
+// with SQLite directly on the same file in the same run:
+//   - a 500-contact run, a handle and a save per contact, beside 500 single-row transactions;
+//   - the deletion by prefix over 100,000 people of whom 10,000 match, beside one DELETE.
+// Each reports its ratio (address book time / direct time) as the counter "ratio".
+
+#include "ABAuthorization.h"
+#include "AddressBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr int kRunSize = 500;
+constexpr int kPeople = 100000;
+constexpr int kMatching = 10000;
+const QString kPrefix = QStringLiteral("Qox");
+
+QString bookFile() { return QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("AddressBook.sqlite3"); }
+
+// A person's numbers as the address book stores them.
+std::string phonesJson(const std::string& number) {
+    return R"([{"identifier":0,"label":"_$!<Mobile>!$_","value":")" + number + R"("}])";
+}
+
+// A connection set up as the address book sets up its own: WAL, synchronous NORMAL.
+class Direct {
+public:
+    Direct() {
+        sqlite3_open_v2(bookFile().toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+    }
+    ~Direct() { sqlite3_close(db_); }
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        return stmt;
+    }
+    // People with one mobile number each, written in one transaction (setting up, not measured).
+    void addPeople(int count, int matchingEvery, int salt) {
+        exec("BEGIN");
+        sqlite3_stmt* person = prepare("INSERT INTO person(uid, first, phones) VALUES(?1, ?2, ?3)");
+        for (int n = 0; n < count; ++n) {
+            const std::string name = (n % matchingEvery == 0 ? "Qox-01021530-" : "Friend-") + std::to_string(salt) +
+                                      "-" + std::to_string(n);
+            const std::string phones = phonesJson("138" + std::to_string(10000000 + n));
+            sqlite3_bind_int64(person, 1, n + 1);
+            sqlite3_bind_text(person, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(person, 3, phones.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(person);
+            sqlite3_reset(person);
+        }
+        sqlite3_finalize(person);
+        exec("COMMIT");
+    }
+    sqlite3* db_ = nullptr;
+};
+
+// What the generator does for one contact: its own handle, one person, one save.
+void writeContact(const QString& phone, const QString& name) {
+    ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+    ABRecordRef person = ABPersonCreate();
+    ABRecordSetValue(person, kABPersonFirstNameProperty, NSStr(name), nullptr);
+    ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+    ABMultiValueAddValueAndLabel(phones, NSStr(phone), kABPersonPhoneMobileLabel, nullptr);
+    ABRecordSetValue(person, kABPersonPhoneProperty, phones, nullptr);
+    CFRelease(phones);
+    ABAddressBookAddRecord(book, person, nullptr);
+    ABAddressBookSave(book, nullptr);
+    CFRelease(person);
+    CFRelease(book);
+}
+
+// What the deletion does once confirmed: one pass over everybody, one save.
+void deleteByPrefix(const QString& prefix) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    CFArrayRef people = ABAddressBookCopyArrayOfAllPeople(book);
+    for (const auto& item : *people) {
+        auto person = std::static_pointer_cast<ABRecord>(item);
+        CFTypeRef first = ABRecordCopyValue(person, kABPersonFirstNameProperty);
+        const auto name = as<NSString>(first);
+        if (name && name->hasPrefix(prefix)) ABAddressBookRemoveRecord(book, person, nullptr);
+        CFRelease(first);
+    }
+    ABAddressBookSave(book, nullptr);
+    CFRelease(people);
+    CFRelease(book);
+}
+
+// The machine's load drifts; each iteration times both sides back to back so that the ratio
+// compares like with like. The reported time is the address book's; "direct" is the other side.
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void report(benchmark::State& state, double ours, double direct) {
+    state.counters["direct_ms"] = benchmark::Counter(direct * 1000.0 / double(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(ours / direct);
+}
+
+void BM_Run500(benchmark::State& state) {
+    Direct direct;
+    sqlite3_stmt* begin = direct.prepare("BEGIN");
+    // The same contact as one row: first name, its numbers, a uid.
+    sqlite3_stmt* insert = direct.prepare("INSERT INTO person(uid, first, phones) VALUES(?1, ?2, ?3)");
+    sqlite3_stmt* commit = direct.prepare("COMMIT");
+    double ours = 0, theirs = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const QString base = QStringLiteral("Qox-0102%1").arg(run, 4, 10, QLatin1Char('0'));
+        auto started = Clock::now();
+        for (int n = 0; n < kRunSize; ++n)
+            writeContact(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("%1-%2").arg(base).arg(n));
+        const double ourTime = seconds(started);
+        ours += ourTime;
+        state.SetIterationTime(ourTime);
+
+        const std::string directBase = "Direct-" + std::to_string(run++) + "-";
+        started = Clock::now();
+        for (int n = 0; n < kRunSize; ++n) {
+            sqlite3_step(begin);
+            sqlite3_reset(begin);
+            const std::string name = directBase + std::to_string(n);
+            const std::string phones = phonesJson("138" + std::to_string(10000000 + n));
+            sqlite3_bind_int64(insert, 1, n + 1);
+            sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, phones.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            sqlite3_step(commit);
+            sqlite3_reset(commit);
+        }
+        theirs += seconds(started);
+    }
+    sqlite3_finalize(begin);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(commit);
+    report(state, ours, theirs);
+}
+
+// Each side starts from the same book: 100,000 people with a number each, every tenth matching.
+void prepareDeletion(Direct& direct, int salt) {
+    direct.exec("DELETE FROM person");
+    direct.addPeople(kPeople, kPeople / kMatching, salt);
+    direct.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+qint64 matchingLeft(Direct& direct) {
+    sqlite3_stmt* left = direct.prepare("SELECT count(*) FROM person WHERE substr(first, 1, 3) = 'Qox'");
+    sqlite3_step(left);
+    const qint64 count = sqlite3_column_int64(left, 0);
+    sqlite3_finalize(left);
+    return count;
+}
+
+void BM_DeletePrefix(benchmark::State& state) {
+    Direct direct;
+    sqlite3_stmt* remove = direct.prepare("DELETE FROM person WHERE substr(first, 1, length(?1)) = ?1");
+    double ours = 0, theirs = 0;
+    int salt = 0;
+    for (auto _ : state) {
+        prepareDeletion(direct, salt++);
+        auto started = Clock::now();
+        deleteByPrefix(kPrefix);
+        const double ourTime = seconds(started);
+        ours += ourTime;
+        state.SetIterationTime(ourTime);
+        if (matchingLeft(direct) != 0) state.SkipWithError("the deletion left matching people");
+
+        prepareDeletion(direct, salt++);
+        started = Clock::now();
+        sqlite3_bind_text(remove, 1, "Qox", -1, SQLITE_STATIC);
+        sqlite3_step(remove);
+        sqlite3_reset(remove);
+        theirs += seconds(started);
+        if (matchingLeft(direct) != 0) state.SkipWithError("the direct DELETE left matching people");
+    }
+    sqlite3_finalize(remove);
+    report(state, ours, theirs);
+}
+
+BENCHMARK(BM_Run500)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_DeletePrefix)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    qputenv("QUORVEL_DATA_DIR", folder.path().toUtf8());
+    ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(),
+                                             kABAuthorizationStatusAuthorized, nullptr);
+    ABAddressBookCreate();  // creates the file and its tables before the direct connections open it
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("Goals: ratio <= 1.5 for BM_Run500, <= 3 for BM_DeletePrefix.\n");
+    return 0;
+}

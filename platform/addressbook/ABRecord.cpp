@@ -1,0 +1,95 @@
+#include "ABRecord.h"
+
+#include "ABAddressBook.h"
+#include "ABStore.h"
+
+#include <algorithm>
+
+// The label text is the platform's own, so numbers written here read as mobile numbers anywhere.
+const CFStringRef kABPersonPhoneMobileLabel = std::make_shared<NSString>(QStringLiteral("_$!<Mobile>!$_"));
+
+namespace {
+
+void fail(CFErrorRef* error, const QString& text) {
+    if (error) *error = NSError::errorWithDomain(ABAddressBookErrorDomain, kABOperationNotPermittedByStoreError, text);
+}
+
+}  // namespace
+
+ABPropertyType ABPersonGetTypeOfProperty(ABPropertyID property) {
+    switch (property) {
+    case kABPersonFirstNameProperty:
+    case kABPersonLastNameProperty:
+    case kABPersonOrganizationProperty: return kABStringPropertyType;
+    case kABPersonPhoneProperty: return kABMultiStringPropertyType;
+    default: return kABInvalidPropertyType;
+    }
+}
+
+QString ABRecord::description() const {
+    return QStringLiteral("<ABPerson %1: %2>").arg(recordID_).arg(describe(firstName_));
+}
+
+ABRecordRef ABPersonCreate() { return std::make_shared<ABRecord>(); }
+
+CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property) {
+    if (!record) return nullptr;
+    switch (property) {
+    case kABPersonFirstNameProperty: return record->firstName_;
+    case kABPersonLastNameProperty: return record->lastName_;
+    case kABPersonOrganizationProperty: return record->organization_;
+    case kABPersonPhoneProperty:
+        if (!record->multiValuesLoaded_ && record->store_) {
+            QString failure;
+            ABMultiValueRef phones = record->store_->loadPhones(*record, &failure);
+            if (!failure.isEmpty()) return nullptr;  // try again on the next read
+            record->phones_ = std::move(phones);
+            record->multiValuesLoaded_ = true;
+        }
+        return record->phones_;
+    default: return nullptr;
+    }
+}
+
+bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CFTypeRef& value, CFErrorRef* error) {
+    if (!record) {
+        fail(error, QStringLiteral("no record to set a value on"));
+        return false;
+    }
+    const ABPropertyType type = ABPersonGetTypeOfProperty(property);
+    if (type == kABInvalidPropertyType) {
+        fail(error, QStringLiteral("property %1 is not kept by this address book").arg(property));
+        return false;
+    }
+    if (type == kABStringPropertyType) {
+        const auto text = as<NSString>(value);
+        if (!text) {
+            fail(error, QStringLiteral("property %1 takes a string").arg(property));
+            return false;
+        }
+        // An immutable copy: a mutable string changed later by the caller must not change the person.
+        auto stored = std::make_shared<NSString>(text->qString());
+        if (property == kABPersonFirstNameProperty)
+            record->firstName_ = std::move(stored);
+        else if (property == kABPersonLastNameProperty)
+            record->lastName_ = std::move(stored);
+        else
+            record->organization_ = std::move(stored);
+    } else {
+        const auto multi = as<ABMultiValue>(value);
+        if (!multi || multi->propertyType() != type) {
+            fail(error, QStringLiteral("property %1 takes a multi-value of strings").arg(property));
+            return false;
+        }
+        record->phones_ = std::make_shared<ABMultiValue>(multi->propertyType(), multi->entries(), multi->nextIdentifier());
+        record->multiValuesLoaded_ = true;
+    }
+
+    if (record->recordID_ != kABRecordInvalidID && !record->changed_) {
+        if (auto origin = record->origin_.lock()) {
+            origin->changes_.push_back(record);
+            record->changed_ = true;
+        }
+    }
+    return true;
+}

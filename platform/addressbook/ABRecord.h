@@ -1,0 +1,72 @@
+#pragma once
+// Person records and their values.
+//
+// A person keeps a first name, a last name, an organisation (strings) and phone numbers
+// (a multi-value of strings with labels). Records are used on one thread at a time, like
+// the handle that gave them.
+
+#include "ABMultiValue.h"
+
+#include <memory>
+
+class ABAddressBook;
+class ABStore;
+
+using ABRecordID = std::int32_t;
+constexpr ABRecordID kABRecordInvalidID = -1;
+
+using ABPropertyID = std::int32_t;
+constexpr ABPropertyID kABPersonFirstNameProperty = 0;
+constexpr ABPropertyID kABPersonLastNameProperty = 1;
+constexpr ABPropertyID kABPersonOrganizationProperty = 10;
+constexpr ABPropertyID kABPersonPhoneProperty = 13;
+
+// The label under which a phone number counts as the mobile number.
+extern const CFStringRef kABPersonPhoneMobileLabel;
+
+// The kind of value a property holds; kABInvalidPropertyType for a property this book does not keep.
+ABPropertyType ABPersonGetTypeOfProperty(ABPropertyID property);
+
+class ABRecord : public NSObject {
+public:
+    ABRecord() = default;
+    QString className() const override { return QStringLiteral("ABPerson"); }
+    QString description() const override;
+
+    // The row of the person in the address book; kABRecordInvalidID until a save has written it.
+    ABRecordID recordID() const { return recordID_; }
+
+private:
+    friend class ABAddressBook;
+    friend class ABStore;
+    friend CFTypeRef ABRecordCopyValue(const Ref<ABRecord>&, ABPropertyID);
+    friend bool ABRecordSetValue(const Ref<ABRecord>&, ABPropertyID, const CFTypeRef&, CFErrorRef*);
+
+    ABRecordID recordID_ = kABRecordInvalidID;
+    qint64 uid_ = 0;  // tells this person's row from a later one given the same id
+    // Fixed fields rather than a property map: a pass over every person builds one record each.
+    CFStringRef firstName_;
+    CFStringRef lastName_;
+    CFStringRef organization_;
+    ABMultiValueRef phones_;  // an immutable copy, never the caller's mutable multi-value
+    // Phone numbers of a stored person are read on first use: a pass over every person
+    // (the deletion) looks at first names only.
+    std::shared_ptr<ABStore> store_;
+    bool multiValuesLoaded_ = true;
+    // A stored person changed in memory is written by the next save of the handle that read it.
+    std::weak_ptr<ABAddressBook> origin_;
+    bool changed_ = false;
+};
+
+using ABRecordRef = Ref<ABRecord>;
+
+// A new person with no values, in no address book until added to a handle and saved.
+ABRecordRef ABPersonCreate();
+
+// The value of property: an NSString for the name properties, an ABMultiValue for the phone
+// numbers; nil when the person has none (or the record is nil).
+CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property);
+
+// Sets property to value (a copy of it for multi-values). False with an error, and the
+// record unchanged, when the property is unknown or the value is nil or of the wrong kind.
+bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CFTypeRef& value, CFErrorRef* error);

@@ -1,0 +1,352 @@
+#include "ABStore.h"
+
+#include "ABSQLite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr qint64 kSchemaVersion = 1;
+
+// A person is one row: a save of one contact writes one row, and a person is whole or absent.
+// The phone numbers are the multi-value as a JSON array of {"identifier", "label", "value"}
+// (json_each reads them in the sqlite3 tool). uid is drawn at random when a person is first
+// saved: a handle still holding a person that was removed meanwhile cannot remove or
+// rewrite a newcomer who was given the same id.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS person(
+    id INTEGER PRIMARY KEY,
+    uid INTEGER NOT NULL DEFAULT (random()),
+    first TEXT,
+    last TEXT,
+    organization TEXT,
+    phones TEXT
+);
+PRAGMA user_version = 1;
+)sql";
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool identify(const QString& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+struct Registered {
+    std::shared_ptr<ABStore> store;
+    FileIdentity identity;
+};
+
+std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QString, Registered>& registry() {
+    static std::map<QString, Registered> stores;
+    return stores;
+}
+
+// Resets a statement before and after its use, so that no finished statement keeps a
+// read transaction open on the file.
+class Use {
+public:
+    explicit Use(absql::Statement& statement) : statement_(statement) { statement_.reset(); }
+    ~Use() { statement_.reset(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    absql::Statement& statement_;
+};
+
+const QString* textOf(const CFStringRef& value) { return value ? &value->qString() : nullptr; }
+
+CFStringRef stringOrNil(const absql::Statement& statement, int column) {
+    if (statement.isNull(column)) return nullptr;
+    return std::make_shared<NSString>(statement.text(column));
+}
+
+void appendJsonString(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u < 0x20) {
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// The multi-value as stored: [{"identifier":0,"label":"_$!<Mobile>!$_","value":"138..."}].
+// Written by hand: it is on the path of every saved contact, and the format is this small.
+void bindPhones(absql::Statement& statement, int index, const ABMultiValueRef& phones) {
+    if (!phones) {
+        statement.bindNull(index);
+        return;
+    }
+    QString json = QStringLiteral("[");
+    for (const auto& entry : phones->entries()) {
+        const auto value = as<NSString>(entry.value);
+        if (!value) continue;  // only strings get into a multi-value of strings
+        if (json.size() > 1) json += QLatin1Char(',');
+        json += QStringLiteral("{\"identifier\":%1,\"label\":").arg(entry.identifier);
+        if (entry.label)
+            appendJsonString(json, entry.label->qString());
+        else
+            json += QLatin1String("null");
+        json += QLatin1String(",\"value\":");
+        appendJsonString(json, value->qString());
+        json += QLatin1Char('}');
+    }
+    json += QLatin1Char(']');
+    statement.bind(index, json);
+}
+
+// Entries that are not what this book writes (edited by hand) are left out, not guessed at.
+ABMultiValueRef phonesFromJson(const QString& text) {
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray()) return nullptr;
+    std::vector<ABMultiValue::Entry> entries;
+    ABMultiValueIdentifier next = 0;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject object = item.toObject();
+        const QJsonValue value = object.value(QStringLiteral("value"));
+        if (!value.isString()) continue;
+        ABMultiValueIdentifier identifier = object.value(QStringLiteral("identifier")).toInt(next);
+        if (identifier < 0) identifier = next;
+        const QJsonValue label = object.value(QStringLiteral("label"));
+        entries.push_back({identifier, label.isString() ? std::make_shared<NSString>(label.toString()) : nullptr,
+                           std::make_shared<NSString>(value.toString())});
+        next = std::max(next, identifier + 1);
+    }
+    if (entries.empty()) return nullptr;
+    return std::make_shared<ABMultiValue>(kABMultiStringPropertyType, std::move(entries), next);
+}
+
+qint64 newUid() { return static_cast<qint64>(QRandomGenerator::global()->generate64() >> 1); }
+
+}  // namespace
+
+struct ABStore::Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"),
+          rollback(db, "ROLLBACK"),
+          selectPeople(db, "SELECT id, uid, first, last, organization FROM person ORDER BY id"),
+          selectPhones(db, "SELECT phones FROM person WHERE id = ?1 AND uid = ?2"),
+          insertPerson(db, "INSERT INTO person(uid, first, last, organization, phones) VALUES(?1, ?2, ?3, ?4, ?5)"),
+          updateNames(db, "UPDATE person SET first = ?3, last = ?4, organization = ?5 WHERE id = ?1 AND uid = ?2"),
+          updateAll(db,
+                    "UPDATE person SET first = ?3, last = ?4, organization = ?5, phones = ?6 "
+                    "WHERE id = ?1 AND uid = ?2"),
+          deletePerson(db, "DELETE FROM person WHERE id = ?1 AND uid = ?2") {}
+
+    bool valid() const {
+        for (const absql::Statement* s :
+             {&begin, &commit, &rollback, &selectPeople, &selectPhones, &insertPerson, &updateNames, &updateAll, &deletePerson})
+            if (!s->isValid()) return false;
+        return true;
+    }
+
+    absql::Statement begin, commit, rollback;
+    absql::Statement selectPeople, selectPhones;
+    absql::Statement insertPerson, updateNames, updateAll, deletePerson;
+};
+
+ABStore::ABStore(std::unique_ptr<absql::Database> db, std::unique_ptr<Statements> statements)
+    : db_(std::move(db)), sql_(std::move(statements)) {}
+
+ABStore::~ABStore() {
+    sql_.reset();  // statements go before their connection
+    db_.reset();
+}
+
+QString ABStore::pathIn(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("AddressBook.sqlite3"));
+}
+
+std::shared_ptr<ABStore> ABStore::open(const QString& path, QString* error) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    std::lock_guard lock(registryMutex());
+    auto& stores = registry();
+    FileIdentity identity;
+    const bool exists = identify(key, identity);
+    if (auto found = stores.find(key); found != stores.end()) {
+        // A file removed or replaced behind our back (a user resetting the address book) is
+        // opened afresh; writing on would go to a file nobody can see any more.
+        if (exists && found->second.identity == identity) return found->second.store;
+        stores.erase(found);
+    }
+
+    auto db = absql::Database::open(key, error);
+    if (!db) return nullptr;
+    const qint64 version = db->queryInt("PRAGMA user_version", -1);
+    if (version > kSchemaVersion) {
+        if (error) *error = QStringLiteral("%1 was written by a newer version (schema %2)").arg(key).arg(version);
+        return nullptr;
+    }
+    if (version < kSchemaVersion) {
+        QString failure;
+        if (!db->exec("BEGIN IMMEDIATE", &failure) || !db->exec(kSchema, &failure) || !db->exec("COMMIT", &failure)) {
+            db->exec("ROLLBACK", nullptr);
+            if (error) *error = QStringLiteral("cannot set up %1: %2").arg(key, failure);
+            return nullptr;
+        }
+    }
+    auto statements = std::make_unique<Statements>(db->handle());
+    if (!statements->valid()) {
+        if (error) *error = QStringLiteral("%1 does not hold an address book: %2").arg(key, db->lastError());
+        return nullptr;
+    }
+    std::shared_ptr<ABStore> store(new ABStore(std::move(db), std::move(statements)));
+    if (identify(key, identity)) stores[key] = {store, identity};
+    return store;
+}
+
+bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector<id>& people, QString* error) {
+    std::lock_guard lock(mutex_);
+    auto self = shared_from_this();
+    absql::Statement& select = sql_->selectPeople;
+    Use use(select);
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW) {
+        auto person = std::make_shared<ABRecord>();
+        person->recordID_ = static_cast<ABRecordID>(select.int64(0));
+        person->uid_ = select.int64(1);
+        person->firstName_ = stringOrNil(select, 2);
+        person->lastName_ = stringOrNil(select, 3);
+        person->organization_ = stringOrNil(select, 4);
+        person->store_ = self;
+        person->multiValuesLoaded_ = false;
+        person->origin_ = origin;
+        people.push_back(std::move(person));
+    }
+    if (rc == SQLITE_DONE) return true;
+    if (error) *error = db_->lastError();
+    return false;
+}
+
+ABMultiValueRef ABStore::loadPhones(const ABRecord& person, QString* error) {
+    std::lock_guard lock(mutex_);
+    absql::Statement& select = sql_->selectPhones;
+    Use use(select);
+    select.bind(1, static_cast<qint64>(person.recordID_));
+    select.bind(2, person.uid_);
+    const int rc = select.step();
+    if (rc == SQLITE_DONE) return nullptr;  // removed meanwhile
+    if (rc != SQLITE_ROW) {
+        if (error) *error = db_->lastError();
+        return nullptr;
+    }
+    if (select.isNull(0)) return nullptr;
+    return phonesFromJson(select.text(0));
+}
+
+bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<ABRecordRef>& changes,
+                   const std::vector<ABRecordRef>& removals, QString* error) {
+    std::lock_guard lock(mutex_);
+    {
+        Use use(sql_->begin);
+        if (sql_->begin.step() != SQLITE_DONE) {
+            if (error) *error = db_->lastError();
+            return false;
+        }
+    }
+
+    struct Added {
+        ABRecord* record;
+        ABRecordID id;
+        qint64 uid;
+    };
+    std::vector<Added> added;
+    auto write = [&]() -> bool {
+        absql::Statement& insert = sql_->insertPerson;
+        for (const auto& record : additions) {
+            if (record->recordID_ != kABRecordInvalidID) continue;  // saved meanwhile through another handle
+            const qint64 uid = newUid();
+            {
+                Use use(insert);
+                insert.bind(1, uid);
+                insert.bindTextOrNull(2, textOf(record->firstName_));
+                insert.bindTextOrNull(3, textOf(record->lastName_));
+                insert.bindTextOrNull(4, textOf(record->organization_));
+                bindPhones(insert, 5, record->phones_);
+                if (insert.step() != SQLITE_DONE) return false;
+            }
+            const qint64 rowid = sqlite3_last_insert_rowid(db_->handle());
+            if (rowid > std::numeric_limits<ABRecordID>::max()) {
+                if (error) *error = QStringLiteral("the address book has run out of record ids");
+                return false;
+            }
+            added.push_back({record.get(), static_cast<ABRecordID>(rowid), uid});
+        }
+        for (const auto& record : changes) {
+            if (record->recordID_ == kABRecordInvalidID) continue;
+            // Numbers that were never read nor set stay as stored.
+            absql::Statement& update = record->multiValuesLoaded_ ? sql_->updateAll : sql_->updateNames;
+            Use use(update);
+            update.bind(1, static_cast<qint64>(record->recordID_));
+            update.bind(2, record->uid_);
+            update.bindTextOrNull(3, textOf(record->firstName_));
+            update.bindTextOrNull(4, textOf(record->lastName_));
+            update.bindTextOrNull(5, textOf(record->organization_));
+            if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones_);
+            if (update.step() != SQLITE_DONE) return false;
+        }
+        absql::Statement& remove = sql_->deletePerson;
+        for (const auto& record : removals) {
+            if (record->recordID_ == kABRecordInvalidID) continue;
+            Use use(remove);
+            remove.bind(1, static_cast<qint64>(record->recordID_));
+            remove.bind(2, record->uid_);
+            if (remove.step() != SQLITE_DONE) return false;
+        }
+        Use use(sql_->commit);
+        return sql_->commit.step() == SQLITE_DONE;
+    };
+
+    if (!write()) {
+        if (error && error->isEmpty()) *error = db_->lastError();
+        Use use(sql_->rollback);
+        sql_->rollback.step();
+        return false;
+    }
+
+    auto self = shared_from_this();
+    for (const auto& [record, rowid, uid] : added) {
+        record->recordID_ = rowid;
+        record->uid_ = uid;
+        record->store_ = self;
+        record->multiValuesLoaded_ = true;
+    }
+    for (const auto& record : changes) record->changed_ = false;
+    for (const auto& record : removals) {
+        record->recordID_ = kABRecordInvalidID;
+        record->changed_ = false;
+        record->store_.reset();
+    }
+    return true;
+}

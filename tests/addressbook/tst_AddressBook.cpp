@@ -1,0 +1,532 @@
+// The address book on a real SQLite file in a private data folder: what it stores, how a
+// save commits, how the permission governs access and how the user is asked for it.
+
+#include "ABAuthorization.h"
+#include "AddressBook.h"
+#include "AddressBookTestSupport.h"
+#include "NSNumber.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The platform's documented text of the mobile label.
+const QString kMobileLabelText = QStringLiteral("_$!<Mobile>!$_");
+
+ABRecordRef person(const QString& first, const QString& phone = {}) {
+    ABRecordRef record = ABPersonCreate();
+    ABRecordSetValue(record, kABPersonFirstNameProperty, NSStr(first), nullptr);
+    if (!phone.isEmpty()) {
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, NSStr(phone), kABPersonPhoneMobileLabel, nullptr);
+        ABRecordSetValue(record, kABPersonPhoneProperty, phones, nullptr);
+    }
+    return record;
+}
+
+bool saveNew(const std::vector<ABRecordRef>& people) {
+    ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+    if (!book) return false;
+    for (const auto& p : people) ABAddressBookAddRecord(book, p, nullptr);
+    return ABAddressBookSave(book, nullptr);
+}
+
+QString firstName(const id& record) {
+    return describe(ABRecordCopyValue(std::static_pointer_cast<ABRecord>(record), kABPersonFirstNameProperty));
+}
+
+QStringList firstNames(const CFArrayRef& people) {
+    QStringList names;
+    if (people)
+        for (const auto& p : *people) names << firstName(p);
+    return names;
+}
+
+QStringList storedFirstNames() {
+    RawDatabase raw(addressBookFile());
+    QStringList names;
+    for (const auto& row : raw.rows("SELECT first FROM person ORDER BY id")) names << row.value(0);
+    return names;
+}
+
+void setOurStatus(ABAuthorizationStatus status) {
+    QString error;
+    QVERIFY2(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, &error),
+             qPrintable(error));
+}
+
+// Collects completions of access requests, with the thread each one ran on.
+struct Answers {
+    std::mutex mutex;
+    std::vector<bool> granted;
+    std::vector<bool> hadError;
+    std::atomic<int> onMainThread{0};
+
+    ABAddressBookRequestAccessCompletionHandler handler() {
+        return [this](bool ok, CFErrorRef error) {
+            if (QThread::currentThread() == qApp->thread()) ++onMainThread;
+            std::lock_guard lock(mutex);
+            granted.push_back(ok);
+            hadError.push_back(error != nullptr);
+        };
+    }
+    int count() {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(granted.size());
+    }
+};
+
+QWidget* findPrompt() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+class AddressBookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<DataFolder>();
+        setOurStatus(kABAuthorizationStatusAuthorized);
+    }
+    void cleanup() {
+        QThreadPool::globalInstance()->waitForDone();
+        folder_.reset();
+    }
+
+    void valuesAreStoredVerbatim_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"Bob\"");
+        QTest::newRow("like wildcards") << QStringLiteral("50%_off");
+        QTest::newRow("sql text") << QStringLiteral("x'); DROP TABLE person; --");
+        QTest::newRow("blanks around") << QStringLiteral("  ab  ");
+        QTest::newRow("chinese and emoji") << QStringLiteral("张三😀");
+        QTest::newRow("empty") << QString("");
+    }
+    void valuesAreStoredVerbatim() {
+        QFETCH(QString, name);
+        QVERIFY(saveNew({person(name, "13800001111")}));
+
+        RawDatabase raw(addressBookFile());
+        const auto rows = raw.rows(
+            "SELECT p.first, j.value ->> 'label', j.value ->> 'value' FROM person p, json_each(p.phones) j");
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].value(0), name);
+        QVERIFY(!rows[0].value(0).isNull());
+        QCOMPARE(rows[0].value(1), kMobileLabelText);
+        QCOMPARE(rows[0].value(2), QStringLiteral("13800001111"));
+
+        ABAddressBookRef book = ABAddressBookCreate();
+        CFArrayRef people = ABAddressBookCopyArrayOfAllPeople(book);
+        QCOMPARE(firstNames(people), QStringList{name});
+        auto phones = as<ABMultiValue>(
+            ABRecordCopyValue(std::static_pointer_cast<ABRecord>(people->firstObject()), kABPersonPhoneProperty));
+        QCOMPARE(ABMultiValueGetCount(phones), CFIndex(1));
+        QCOMPARE(describe(ABMultiValueCopyValueAtIndex(phones, 0)), QStringLiteral("13800001111"));
+        QCOMPARE(describe(ABMultiValueCopyLabelAtIndex(phones, 0)), kMobileLabelText);
+    }
+
+    void phoneTextsSurviveTheRoundTrip() {
+        const QString number = QStringLiteral("12\"3\\4\n5\t号");
+        const QString label = QStringLiteral("a \"b\" \\ c");
+        ABRecordRef record = person("P");
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, NSStr(number), NSStr(label), nullptr);
+        ABMultiValueAddValueAndLabel(phones, NSStr("2"), nullptr, nullptr);
+        ABRecordSetValue(record, kABPersonPhoneProperty, phones, nullptr);
+        QVERIFY(saveNew({record}));
+
+        RawDatabase raw(addressBookFile());
+        const auto rows = raw.rows("SELECT j.value ->> 'value', j.value ->> 'label' FROM person, json_each(phones) j");
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0], (QStringList{number, label}));
+        QVERIFY(rows[1].value(1).isNull());
+
+        auto stored = std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate())->firstObject());
+        auto read = as<ABMultiValue>(ABRecordCopyValue(stored, kABPersonPhoneProperty));
+        QCOMPARE(ABMultiValueGetCount(read), CFIndex(2));
+        QCOMPARE(describe(ABMultiValueCopyValueAtIndex(read, 0)), number);
+        QCOMPARE(describe(ABMultiValueCopyLabelAtIndex(read, 0)), label);
+        QVERIFY(!ABMultiValueCopyLabelAtIndex(read, 1));
+    }
+
+    void personWithoutFirstNameKeepsOtherValues() {
+        ABRecordRef company = ABPersonCreate();
+        QVERIFY(ABRecordSetValue(company, kABPersonOrganizationProperty, NSStr("Acme"), nullptr));
+        ABRecordRef family = ABPersonCreate();
+        QVERIFY(ABRecordSetValue(family, kABPersonLastNameProperty, NSStr("Wang"), nullptr));
+        QVERIFY(saveNew({company, family}));
+
+        RawDatabase raw(addressBookFile());
+        const auto rows = raw.rows("SELECT first, last, organization FROM person ORDER BY id");
+        QCOMPARE(rows.size(), std::size_t(2));
+        QVERIFY(rows[0].value(0).isNull());
+        QCOMPARE(rows[0].value(2), QStringLiteral("Acme"));
+        QCOMPARE(rows[1].value(1), QStringLiteral("Wang"));
+
+        CFArrayRef people = ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate());
+        QCOMPARE(people->count(), NSUInteger(2));
+        QVERIFY(!ABRecordCopyValue(std::static_pointer_cast<ABRecord>(people->objectAtIndex(0)),
+                                   kABPersonFirstNameProperty));
+    }
+
+    void wrongValuesAreRefused() {
+        ABRecordRef record = ABPersonCreate();
+        CFErrorRef error;
+        QVERIFY(!ABRecordSetValue(record, kABPersonFirstNameProperty, nullptr, &error));
+        QVERIFY(error);
+        error.reset();
+        QVERIFY(!ABRecordSetValue(record, kABPersonPhoneProperty, NSStr("138"), &error));
+        QVERIFY(error);
+        QVERIFY(!ABRecordSetValue(record, 9999, NSStr("x"), nullptr));
+        QVERIFY(!ABMultiValueCreateMutable(kABStringPropertyType));
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        QVERIFY(!ABMultiValueAddValueAndLabel(phones, NSNumber::numberWithInt(5), kABPersonPhoneMobileLabel, nullptr));
+        QCOMPARE(ABMultiValueGetCount(phones), CFIndex(0));
+        QVERIFY(!ABMultiValueCopyValueAtIndex(phones, 0));
+        // A multi-value changed after it was set does not change the person.
+        QVERIFY(ABMultiValueAddValueAndLabel(phones, NSStr("1"), kABPersonPhoneMobileLabel, nullptr));
+        QVERIFY(ABRecordSetValue(record, kABPersonPhoneProperty, phones, nullptr));
+        QVERIFY(ABMultiValueAddValueAndLabel(phones, NSStr("2"), nullptr, nullptr));
+        QCOMPARE(ABMultiValueGetCount(as<ABMultiValue>(ABRecordCopyValue(record, kABPersonPhoneProperty))), CFIndex(1));
+        // Nil everywhere is an error or nothing, never a crash.
+        QVERIFY(!ABAddressBookAddRecord(nullptr, record, nullptr));
+        QVERIFY(!ABAddressBookSave(nullptr, nullptr));
+        QVERIFY(!ABAddressBookCopyArrayOfAllPeople(nullptr));
+        QVERIFY(!ABRecordCopyValue(nullptr, kABPersonFirstNameProperty));
+        CFRelease(record);
+        QVERIFY(!record);
+    }
+
+    void saveWritesAllOrNothing() {
+        QVERIFY(saveNew({person("A", "1"), person("B", "2")}));
+        ABAddressBookRef book = ABAddressBookCreate();
+        CFArrayRef stored = ABAddressBookCopyArrayOfAllPeople(book);
+        QVERIFY(ABAddressBookRemoveRecord(book, std::static_pointer_cast<ABRecord>(stored->objectAtIndex(0)), nullptr));
+        for (const char* name : {"C", "D", "E"}) QVERIFY(ABAddressBookAddRecord(book, person(name, "3"), nullptr));
+
+        RawDatabase raw(addressBookFile());
+        QVERIFY(raw.exec("CREATE TRIGGER poison BEFORE INSERT ON person WHEN new.first = 'E' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookSave(book, &error));
+        QVERIFY(error);
+        QCOMPARE(error->domain(), ABAddressBookErrorDomain);
+        QCOMPARE(storedFirstNames(), (QStringList{"A", "B"}));
+        QCOMPARE(raw.count("SELECT count(*) FROM person p, json_each(p.phones)"), 2);
+
+        // The changes stayed pending: once the obstacle is gone the same save goes through.
+        QVERIFY(raw.exec("DROP TRIGGER poison"));
+        QVERIFY(ABAddressBookSave(book, nullptr));
+        QCOMPARE(storedFirstNames(), (QStringList{"B", "C", "D", "E"}));
+        QCOMPARE(raw.count("SELECT count(*) FROM person p, json_each(p.phones)"), 4);
+        QCOMPARE(raw.rows("PRAGMA integrity_check").front().value(0), QStringLiteral("ok"));
+    }
+
+    void pendingChangesBelongToTheirHandle() {
+        ABAddressBookRef first = ABAddressBookCreate();
+        ABAddressBookRef second = ABAddressBookCreate();
+        ABRecordRef x = person("X", "1");
+        QVERIFY(ABAddressBookAddRecord(first, x, nullptr));
+        QVERIFY(ABAddressBookAddRecord(first, x, nullptr));
+        QCOMPARE(firstNames(ABAddressBookCopyArrayOfAllPeople(first)), QStringList{"X"});
+        QCOMPARE(firstNames(ABAddressBookCopyArrayOfAllPeople(second)), QStringList{});
+        QCOMPARE(x->recordID(), kABRecordInvalidID);
+
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookRemoveRecord(second, person("never added"), &error));
+        QVERIFY(error);
+
+        QVERIFY(ABAddressBookSave(first, nullptr));
+        QVERIFY(x->recordID() != kABRecordInvalidID);
+        QCOMPARE(storedFirstNames(), QStringList{"X"});  // added twice, written once
+        QVERIFY(ABAddressBookSave(first, nullptr));      // nothing pending any more
+        QCOMPARE(storedFirstNames(), QStringList{"X"});
+
+        // Removing a pending addition cancels it.
+        ABRecordRef y = person("Y");
+        QVERIFY(ABAddressBookAddRecord(second, y, nullptr));
+        QVERIFY(ABAddressBookRemoveRecord(second, y, nullptr));
+        CFArrayRef seen = ABAddressBookCopyArrayOfAllPeople(second);
+        QCOMPARE(firstNames(seen), QStringList{"X"});  // the other handle's save is visible
+        QVERIFY(ABAddressBookRemoveRecord(second, std::static_pointer_cast<ABRecord>(seen->firstObject()), nullptr));
+        QCOMPARE(firstNames(ABAddressBookCopyArrayOfAllPeople(second)), QStringList{});
+        QCOMPARE(storedFirstNames(), QStringList{"X"});
+        QVERIFY(ABAddressBookSave(second, nullptr));
+        QCOMPARE(storedFirstNames(), QStringList{});
+    }
+
+    void changedStoredPersonIsSaved() {
+        QVERIFY(saveNew({person("Old", "111")}));
+        ABAddressBookRef book = ABAddressBookCreate();
+        auto stored = std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(book)->firstObject());
+        QVERIFY(ABRecordSetValue(stored, kABPersonLastNameProperty, NSStr("Li"), nullptr));
+        QVERIFY(ABAddressBookSave(book, nullptr));
+        RawDatabase raw(addressBookFile());
+        QCOMPARE(raw.rows("SELECT first, last FROM person").front(), (QStringList{"Old", "Li"}));
+        QCOMPARE(raw.rows("SELECT phones ->> '$[0].value' FROM person").front().value(0), QStringLiteral("111"));
+
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, NSStr("222"), kABPersonPhoneMobileLabel, nullptr);
+        ABMultiValueAddValueAndLabel(phones, NSStr("333"), nullptr, nullptr);
+        QVERIFY(ABRecordSetValue(stored, kABPersonPhoneProperty, phones, nullptr));
+        QVERIFY(ABAddressBookSave(book, nullptr));
+        const auto values = raw.rows("SELECT j.value ->> 'value', j.value ->> 'label' FROM person, json_each(phones) j");
+        QCOMPARE(values.size(), std::size_t(2));
+        QCOMPARE(values[0], (QStringList{"222", kMobileLabelText}));
+        QVERIFY(values[1].value(1).isNull());
+    }
+
+    void staleRecordNeverRemovesSomebodyElse() {
+        QVERIFY(saveNew({person("Keep"), person("Gone")}));
+        ABAddressBookRef holder = ABAddressBookCreate();
+        auto stale = std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(holder)->lastObject());
+        QCOMPARE(firstName(stale), QStringLiteral("Gone"));
+
+        ABAddressBookRef other = ABAddressBookCreate();
+        ABAddressBookRemoveRecord(
+            other, std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(other)->lastObject()), nullptr);
+        QVERIFY(ABAddressBookSave(other, nullptr));
+        QVERIFY(saveNew({person("Newcomer")}));
+
+        QVERIFY(ABAddressBookRemoveRecord(holder, stale, nullptr));
+        QVERIFY(ABAddressBookSave(holder, nullptr));
+        QCOMPARE(storedFirstNames(), (QStringList{"Keep", "Newcomer"}));
+    }
+
+    void savesWaitForAnotherWriter() {
+        QVERIFY(saveNew({person("first")}));
+        std::atomic<bool> holding{false};
+        std::thread writer([&] {
+            RawDatabase raw(addressBookFile());
+            raw.exec("BEGIN IMMEDIATE");
+            raw.exec("INSERT INTO person(first) VALUES('from elsewhere')");
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            raw.exec("COMMIT");
+        });
+        while (!holding) std::this_thread::yield();
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = saveNew({person("waited")});
+        const qint64 waited = timer.elapsed();
+        writer.join();
+        QVERIFY(saved);
+        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
+        QCOMPARE(storedFirstNames(), (QStringList{"first", "from elsewhere", "waited"}));
+    }
+
+    void replacedFileIsOpenedAfresh() {
+        QVERIFY(saveNew({person("before")}));
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(addressBookFile() + suffix);
+        QVERIFY(saveNew({person("after")}));
+        QCOMPARE(storedFirstNames(), QStringList{"after"});
+    }
+
+    void unusableFileGivesAnError() {
+        QFile file(addressBookFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
+        QVERIFY(error);
+        QCOMPARE(error->domain(), ABAddressBookErrorDomain);
+        QVERIFY(!error->localizedDescription().isEmpty());
+    }
+
+    void permissionGovernsAccess_data() {
+        QTest::addColumn<ABAuthorizationStatus>("status");
+        QTest::addColumn<bool>("handle");
+        QTest::addColumn<bool>("access");
+        QTest::newRow("not determined") << kABAuthorizationStatusNotDetermined << true << false;
+        QTest::newRow("restricted") << kABAuthorizationStatusRestricted << false << false;
+        QTest::newRow("denied") << kABAuthorizationStatusDenied << false << false;
+        QTest::newRow("authorized") << kABAuthorizationStatusAuthorized << true << true;
+    }
+    void permissionGovernsAccess() {
+        QFETCH(ABAuthorizationStatus, status);
+        QFETCH(bool, handle);
+        QFETCH(bool, access);
+        QVERIFY(saveNew({person("stored")}));
+        setOurStatus(status);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), status);
+
+        CFErrorRef error;
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, &error);
+        QCOMPARE(bool(book), handle);
+        if (!handle) {
+            QCOMPARE(error->code(), kABOperationNotPermittedByUserError);
+            QVERIFY(!ABAddressBookCreate());
+            return;
+        }
+        QCOMPARE(firstNames(ABAddressBookCopyArrayOfAllPeople(book)).size(), access ? 1 : 0);
+        ABAddressBookAddRecord(book, person("new"), nullptr);
+        QCOMPARE(ABAddressBookSave(book, &error), access);
+        QCOMPARE(storedFirstNames().size(), access ? 2 : 1);
+    }
+
+    void permissionIsPerApplication() {
+        const QString us = ABAuthorization::currentApplicationIdentifier();
+        QCOMPARE(us, QStringLiteral("com.quorvel.app"));
+        QVERIFY(ABAuthorization::setStatusForApplication("com.example.other", kABAuthorizationStatusDenied, nullptr));
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusAuthorized);
+        QCOMPARE(ABAuthorization::statusForApplication("com.example.other"), kABAuthorizationStatusDenied);
+        setOurStatus(kABAuthorizationStatusNotDetermined);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+        QCOMPARE(ABAuthorization::statusForApplication("com.example.other"), kABAuthorizationStatusDenied);
+        QVERIFY(!ABAuthorization::setStatusForApplication(us, 4, nullptr));
+        QVERIFY(QFile::exists(QDir(folder_->path()).filePath("Privacy.sqlite3")));
+    }
+
+    void requestAccessWhenDecided_data() {
+        QTest::addColumn<ABAuthorizationStatus>("status");
+        QTest::newRow("restricted") << kABAuthorizationStatusRestricted;
+        QTest::newRow("denied") << kABAuthorizationStatusDenied;
+        QTest::newRow("authorized") << kABAuthorizationStatusAuthorized;
+    }
+    void requestAccessWhenDecided() {
+        QFETCH(ABAuthorizationStatus, status);
+        setOurStatus(status);
+        QWidget window;
+        window.show();
+        Answers answers;
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QTRY_COMPARE(answers.count(), 1);
+        QVERIFY(!findPrompt());
+        QCOMPARE(answers.granted[0], status == kABAuthorizationStatusAuthorized);
+        QCOMPARE(answers.onMainThread.load(), 0);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), status);
+    }
+
+    void requestAccessAsksTheUserOnce_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<ABAuthorizationStatus>("remembered");
+        QTest::newRow("allow") << "ABAccessPromptAllow" << true << kABAuthorizationStatusAuthorized;
+        QTest::newRow("refuse") << "ABAccessPromptRefuse" << false << kABAuthorizationStatusDenied;
+    }
+    void requestAccessAsksTheUserOnce() {
+        QFETCH(QString, button);
+        QFETCH(bool, granted);
+        QFETCH(ABAuthorizationStatus, remembered);
+        setOurStatus(kABAuthorizationStatusNotDetermined);
+        QWidget window;
+        window.resize(375, 667);
+        window.show();
+        Answers answers;
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+        QVERIFY(book);
+        std::weak_ptr<ABAddressBook> watch = book;
+        ABAddressBookRequestAccessWithCompletion(book, answers.handler());
+        CFRelease(book);
+        QVERIFY(!watch.expired());  // the request keeps its handle until the answer
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+
+        QWidget* shown = findPrompt();
+        QVERIFY(shown);
+        QCOMPARE(shown->window(), &window);
+        QCOMPARE(shown->geometry(), window.rect());
+        const auto prompts = window.findChildren<QWidget*>("ABAccessPrompt");
+        QCOMPARE(prompts.size(), 1);
+        QCOMPARE(shown->findChild<QLabel*>("ABAccessPromptTitle")->text(), QStringLiteral("“Quorvel”想访问您的通讯录"));
+        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptRefuse")->text(), QStringLiteral("不允许"));
+        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptAllow")->text(), QStringLiteral("好"));
+        QCOMPARE(answers.count(), 0);
+
+        QTest::mouseClick(shown->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTRY_COMPARE(answers.count(), 2);
+        QTRY_VERIFY(!findPrompt());
+        QCOMPARE(answers.granted, (std::vector<bool>{granted, granted}));
+        QCOMPARE(answers.hadError, (std::vector<bool>{false, false}));
+        QCOMPARE(answers.onMainThread.load(), 0);
+        QTRY_VERIFY(watch.expired());
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), remembered);
+
+        // Remembered: the next request answers without asking.
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QVERIFY(!findPrompt());
+        QTRY_COMPARE(answers.count(), 3);
+        QCOMPARE(answers.granted[2], granted);
+    }
+
+    void promptClosedUnansweredDecidesNothing() {
+        setOurStatus(kABAuthorizationStatusNotDetermined);
+        auto* window = new QWidget;
+        window->show();
+        Answers answers;
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QVERIFY(findPrompt());
+        delete window;
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.granted[0], false);
+        QCOMPARE(answers.hadError[0], true);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+    }
+
+    void noWindowToAskIn() {
+        setOurStatus(kABAuthorizationStatusNotDetermined);
+        Answers answers;
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.granted[0], false);
+        QCOMPARE(answers.hadError[0], true);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+    }
+
+    void requestFromABackgroundThread() {
+        setOurStatus(kABAuthorizationStatusNotDetermined);
+        QWidget window;
+        window.show();
+        Answers answers;
+        std::thread([&] { ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler()); }).join();
+        QTRY_VERIFY(findPrompt());
+        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.granted[0], true);
+    }
+
+    void accessCommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<ABAuthorizationStatus>("status");
+        QTest::newRow("grant") << QStringList{"grant"} << 0 << kABAuthorizationStatusAuthorized;
+        QTest::newRow("deny") << QStringList{"deny"} << 0 << kABAuthorizationStatusDenied;
+        QTest::newRow("restrict") << QStringList{"restrict"} << 0 << kABAuthorizationStatusRestricted;
+        QTest::newRow("reset") << QStringList{"reset"} << 0 << kABAuthorizationStatusNotDetermined;
+        QTest::newRow("show") << QStringList{"show"} << 0 << kABAuthorizationStatusAuthorized;
+        QTest::newRow("other application") << QStringList{"--app", "com.example.other", "deny"} << 0
+                                           << kABAuthorizationStatusAuthorized;
+        QTest::newRow("unknown command") << QStringList{"allow-all"} << 2 << kABAuthorizationStatusAuthorized;
+    }
+    void accessCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(ABAuthorizationStatus, status);
+        QProcess tool;
+        tool.start(QStringLiteral(CONTACTS_ACCESS_TOOL), arguments);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), status);
+        if (exitCode == 0) QVERIFY(tool.readAllStandardOutput().contains("com."));
+    }
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+};
+
+QTEST_MAIN(AddressBookTest)
+#include "tst_AddressBook.moc"
