@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -43,7 +43,8 @@ public:
     }
     ~Direct() { sqlite3_close(db_); }
     void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db_));
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db_));
     }
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* stmt = nullptr;
@@ -55,8 +56,8 @@ public:
         exec("BEGIN");
         sqlite3_stmt* person = prepare("INSERT INTO person(uid, first, phones) VALUES(?1, ?2, ?3)");
         for (int n = 0; n < count; ++n) {
-            const std::string name = (n % matchingEvery == 0 ? "Qox-01021530-" : "Friend-") + std::to_string(salt) +
-                                      "-" + std::to_string(n);
+            const std::string name =
+                (n % matchingEvery == 0 ? "Qox-01021530-" : "Friend-") + std::to_string(salt) + "-" + std::to_string(n);
             const std::string phones = phonesJson("138" + std::to_string(10000000 + n));
             sqlite3_bind_int64(person, 1, n + 1);
             sqlite3_bind_text(person, 2, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -124,7 +125,8 @@ void BM_Run500(benchmark::State& state) {
         const QString base = QStringLiteral("Qox-0102%1").arg(run, 4, 10, QLatin1Char('0'));
         auto started = Clock::now();
         for (int n = 0; n < kRunSize; ++n)
-            writeContact(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("%1-%2").arg(base).arg(n));
+            writeContact(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')),
+                         QStringLiteral("%1-%2").arg(base).arg(n));
         const double ourTime = seconds(started);
         ours += ourTime;
         state.SetIterationTime(ourTime);

@@ -31,8 +31,9 @@ public:
         box->setObjectName(QStringLiteral("ABAccessPromptBox"));
         box->setFixedWidth(270);
         box->setAutoFillBackground(true);
-        box->setStyleSheet(QStringLiteral("#ABAccessPromptBox { background: #f4f4f4; border-radius: 12px; }"
-                                          "QPushButton { border: none; color: #007aff; font-size: 17px; padding: 11px; }"));
+        box->setStyleSheet(
+            QStringLiteral("#ABAccessPromptBox { background: #f4f4f4; border-radius: 12px; }"
+                           "QPushButton { border: none; color: #007aff; font-size: 17px; padding: 11px; }"));
         auto* title = new QLabel(kTitleFormat.arg(applicationName), box);
         title->setObjectName(QStringLiteral("ABAccessPromptTitle"));
         title->setWordWrap(true);

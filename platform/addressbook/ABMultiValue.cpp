@@ -3,7 +3,8 @@
 QString ABMultiValue::description() const {
     QString text = QStringLiteral("ABMultiValue (");
     for (const auto& entry : entries_)
-        text += QStringLiteral("\n    %1: %2 %3").arg(entry.identifier).arg(describe(entry.label), describe(entry.value));
+        text +=
+            QStringLiteral("\n    %1: %2 %3").arg(entry.identifier).arg(describe(entry.label), describe(entry.value));
     return text + QStringLiteral("\n)");
 }
 

@@ -18,11 +18,14 @@ void fail(CFErrorRef* error, const QString& text) {
 
 ABPropertyType ABPersonGetTypeOfProperty(ABPropertyID property) {
     switch (property) {
-    case kABPersonFirstNameProperty:
-    case kABPersonLastNameProperty:
-    case kABPersonOrganizationProperty: return kABStringPropertyType;
-    case kABPersonPhoneProperty: return kABMultiStringPropertyType;
-    default: return kABInvalidPropertyType;
+        case kABPersonFirstNameProperty:
+        case kABPersonLastNameProperty:
+        case kABPersonOrganizationProperty:
+            return kABStringPropertyType;
+        case kABPersonPhoneProperty:
+            return kABMultiStringPropertyType;
+        default:
+            return kABInvalidPropertyType;
     }
 }
 
@@ -35,19 +38,23 @@ ABRecordRef ABPersonCreate() { return std::make_shared<ABRecord>(); }
 CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property) {
     if (!record) return nullptr;
     switch (property) {
-    case kABPersonFirstNameProperty: return record->firstName_;
-    case kABPersonLastNameProperty: return record->lastName_;
-    case kABPersonOrganizationProperty: return record->organization_;
-    case kABPersonPhoneProperty:
-        if (!record->multiValuesLoaded_ && record->store_) {
-            QString failure;
-            ABMultiValueRef phones = record->store_->loadPhones(*record, &failure);
-            if (!failure.isEmpty()) return nullptr;  // try again on the next read
-            record->phones_ = std::move(phones);
-            record->multiValuesLoaded_ = true;
-        }
-        return record->phones_;
-    default: return nullptr;
+        case kABPersonFirstNameProperty:
+            return record->firstName_;
+        case kABPersonLastNameProperty:
+            return record->lastName_;
+        case kABPersonOrganizationProperty:
+            return record->organization_;
+        case kABPersonPhoneProperty:
+            if (!record->multiValuesLoaded_ && record->store_) {
+                QString failure;
+                ABMultiValueRef phones = record->store_->loadPhones(*record, &failure);
+                if (!failure.isEmpty()) return nullptr;  // try again on the next read
+                record->phones_ = std::move(phones);
+                record->multiValuesLoaded_ = true;
+            }
+            return record->phones_;
+        default:
+            return nullptr;
     }
 }
 
@@ -81,7 +88,8 @@ bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CF
             fail(error, QStringLiteral("property %1 takes a multi-value of strings").arg(property));
             return false;
         }
-        record->phones_ = std::make_shared<ABMultiValue>(multi->propertyType(), multi->entries(), multi->nextIdentifier());
+        record->phones_ =
+            std::make_shared<ABMultiValue>(multi->propertyType(), multi->entries(), multi->nextIdentifier());
         record->multiValuesLoaded_ = true;
     }
 

@@ -165,8 +165,8 @@ struct ABStore::Statements {
           deletePerson(db, "DELETE FROM person WHERE id = ?1 AND uid = ?2") {}
 
     bool valid() const {
-        for (const absql::Statement* s :
-             {&begin, &commit, &rollback, &selectPeople, &selectPhones, &insertPerson, &updateNames, &updateAll, &deletePerson})
+        for (const absql::Statement* s : {&begin, &commit, &rollback, &selectPeople, &selectPhones, &insertPerson,
+                                          &updateNames, &updateAll, &deletePerson})
             if (!s->isValid()) return false;
         return true;
     }

@@ -13,7 +13,9 @@
 #include <vector>
 
 // The files the README names: the address book and the permission settings in the data folder.
-inline QString addressBookFile() { return QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("AddressBook.sqlite3"); }
+inline QString addressBookFile() {
+    return QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("AddressBook.sqlite3");
+}
 
 // A fresh, empty data folder for the current test, set before anything opens the address book.
 class DataFolder {

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < count; ++n) {
         ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
         ABRecordRef person = ABPersonCreate();
-        ABRecordSetValue(person, kABPersonFirstNameProperty, NSStr(QStringLiteral("%1-%2").arg(prefix).arg(n)), nullptr);
+        ABRecordSetValue(person, kABPersonFirstNameProperty, NSStr(QStringLiteral("%1-%2").arg(prefix).arg(n)),
+                         nullptr);
         ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
         ABMultiValueAddValueAndLabel(phones, NSStr(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0'))),
                                      kABPersonPhoneMobileLabel, nullptr);

@@ -121,8 +121,8 @@ private slots:
         QVERIFY(saveNew({person(name, "13800001111")}));
 
         RawDatabase raw(addressBookFile());
-        const auto rows = raw.rows(
-            "SELECT p.first, j.value ->> 'label', j.value ->> 'value' FROM person p, json_each(p.phones) j");
+        const auto rows =
+            raw.rows("SELECT p.first, j.value ->> 'label', j.value ->> 'value' FROM person p, json_each(p.phones) j");
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].value(0), name);
         QVERIFY(!rows[0].value(0).isNull());
@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(rows[0], (QStringList{number, label}));
         QVERIFY(rows[1].value(1).isNull());
 
-        auto stored = std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate())->firstObject());
+        auto stored =
+            std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate())->firstObject());
         auto read = as<ABMultiValue>(ABRecordCopyValue(stored, kABPersonPhoneProperty));
         QCOMPARE(ABMultiValueGetCount(read), CFIndex(2));
         QCOMPARE(describe(ABMultiValueCopyValueAtIndex(read, 0)), number);
@@ -219,8 +220,9 @@ private slots:
         for (const char* name : {"C", "D", "E"}) QVERIFY(ABAddressBookAddRecord(book, person(name, "3"), nullptr));
 
         RawDatabase raw(addressBookFile());
-        QVERIFY(raw.exec("CREATE TRIGGER poison BEFORE INSERT ON person WHEN new.first = 'E' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(
+            raw.exec("CREATE TRIGGER poison BEFORE INSERT ON person WHEN new.first = 'E' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         CFErrorRef error;
         QVERIFY(!ABAddressBookSave(book, &error));
         QVERIFY(error);
@@ -284,7 +286,8 @@ private slots:
         ABMultiValueAddValueAndLabel(phones, NSStr("333"), nullptr, nullptr);
         QVERIFY(ABRecordSetValue(stored, kABPersonPhoneProperty, phones, nullptr));
         QVERIFY(ABAddressBookSave(book, nullptr));
-        const auto values = raw.rows("SELECT j.value ->> 'value', j.value ->> 'label' FROM person, json_each(phones) j");
+        const auto values =
+            raw.rows("SELECT j.value ->> 'value', j.value ->> 'label' FROM person, json_each(phones) j");
         QCOMPARE(values.size(), std::size_t(2));
         QCOMPARE(values[0], (QStringList{"222", kMobileLabelText}));
         QVERIFY(values[1].value(1).isNull());
@@ -508,8 +511,8 @@ private slots:
         QTest::newRow("restrict") << QStringList{"restrict"} << 0 << kABAuthorizationStatusRestricted;
         QTest::newRow("reset") << QStringList{"reset"} << 0 << kABAuthorizationStatusNotDetermined;
         QTest::newRow("show") << QStringList{"show"} << 0 << kABAuthorizationStatusAuthorized;
-        QTest::newRow("other application") << QStringList{"--app", "com.example.other", "deny"} << 0
-                                           << kABAuthorizationStatusAuthorized;
+        QTest::newRow("other application")
+            << QStringList{"--app", "com.example.other", "deny"} << 0 << kABAuthorizationStatusAuthorized;
         QTest::newRow("unknown command") << QStringList{"allow-all"} << 2 << kABAuthorizationStatusAuthorized;
     }
     void accessCommand() {
