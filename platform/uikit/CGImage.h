@@ -1,0 +1,32 @@
+#pragma once
+// A Core Graphics bitmap: pixels only, no scale and no orientation (those belong to UIImage).
+
+#include "CGGeometry.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <memory>
+
+class CGImage {
+public:
+    explicit CGImage(QImage pixels) : pixels_(std::move(pixels)) {}
+    const QImage& qImage() const { return pixels_; }
+
+private:
+    QImage pixels_;
+};
+
+// A reference to a bitmap. The bitmap goes when its last reference does; CGImageRelease
+// gives up the caller's reference.
+using CGImageRef = std::shared_ptr<const CGImage>;
+
+std::size_t CGImageGetWidth(const CGImageRef& image);
+std::size_t CGImageGetHeight(const CGImageRef& image);
+
+// The part of image inside rect (in pixels, origin top left), or nullptr when there is none.
+// Like the platform, the rectangle is first widened to whole pixels (CGRectIntegral) and then
+// clipped to the bitmap; the result shares nothing mutable with the source.
+CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect);
+
+void CGImageRelease(CGImageRef& image);

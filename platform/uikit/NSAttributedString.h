@@ -1,0 +1,18 @@
+#pragma once
+// The text attributes and alignments UIKit adds to Foundation's text: keys of title-text
+// attribute dictionaries (UINavigationBar) and text alignment of labels and fields.
+
+#include "NSString.h"
+
+// A UIColor: the text's colour.
+extern const Ref<NSString> NSForegroundColorAttributeName;
+// A UIFont: the text's font.
+extern const Ref<NSString> NSFontAttributeName;
+
+enum NSTextAlignment : NSInteger {
+    NSTextAlignmentLeft = 0,
+    NSTextAlignmentCenter = 1,
+    NSTextAlignmentRight = 2,
+    NSTextAlignmentJustified = 3,
+    NSTextAlignmentNatural = 4,
+};

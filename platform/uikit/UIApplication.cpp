@@ -1,0 +1,97 @@
+#include "UIApplication.h"
+
+#include "NSBundle.h"
+#include "UIClassRegistry.h"
+#include "UIFont.h"
+#include "UIWindow.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+
+Ref<UIApplication> UIApplication::sharedApplication() {
+    static const Ref<UIApplication> app = std::make_shared<UIApplication>();
+    return app;
+}
+
+void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) {
+    statusBarStyle_ = style;
+    statusBarChanged();
+}
+
+void UIApplication::setNetworkActivityIndicatorVisible(bool visible) {
+    networkActivityIndicatorVisible_ = visible;
+    statusBarChanged();
+}
+
+void UIApplication::statusBarChanged() {
+    for (const auto& w : windows())
+        if (w) w->statusBarDidChange();
+}
+
+Ref<UIWindow> UIApplication::keyWindow() const { return std::static_pointer_cast<UIWindow>(keyWindow_.lock()); }
+
+std::vector<Ref<UIWindow>> UIApplication::windows() const {
+    std::vector<Ref<UIWindow>> out;
+    for (const auto& w : windows_)
+        if (auto live = w.lock()) out.push_back(std::static_pointer_cast<UIWindow>(live));
+    return out;
+}
+
+void UIApplication::registerWindow(const Ref<UIWindow>& window) {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [](const auto& w) { return w.expired(); }),
+                   windows_.end());
+    for (const auto& w : windows_)
+        if (w.lock() == window) return;
+    windows_.push_back(window);
+}
+
+void UIApplication::setKeyWindow(const Ref<UIWindow>& window) { keyWindow_ = window; }
+
+bool UIApplication::sendAction(const SEL& action, const id& target, const id& sender) {
+    if (target) {
+        auto responder = as<UIResponder>(target);
+        if (!responder)
+            qFatal("sendAction: %s cannot receive actions (it is no responder)", qPrintable(describe(target)));
+        responder->performSelector(action, sender);
+        return true;
+    }
+    for (Ref<UIResponder> r = UIResponder::currentFirstResponder(); r; r = r->nextResponder()) {
+        if (r->respondsToSelector(action)) {
+            r->performSelector(action, sender);
+            return true;
+        }
+    }
+    return false;
+}
+
+int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClassName,
+                      const Ref<NSString>& delegateClassName) {
+    if (principalClassName)
+        qFatal("UIApplicationMain: only UIApplication itself can be the principal class, not %s",
+               qPrintable(principalClassName->qString()));
+    std::unique_ptr<QApplication> owned;
+    if (!QCoreApplication::instance()) {
+        static int count = argc;
+        owned = std::make_unique<QApplication>(count, argv);
+    }
+    const QString display = NSBundle::mainBundle().stringForKey(QStringLiteral("CFBundleDisplayName"));
+    if (!display.isEmpty()) QGuiApplication::setApplicationDisplayName(display);
+    QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
+
+    auto app = UIApplication::sharedApplication();
+    if (delegateClassName) {
+        const id object = NSClassFromStringMake(delegateClassName);
+        auto delegate = std::dynamic_pointer_cast<UIApplicationDelegate>(object);
+        if (!delegate)
+            qFatal("UIApplicationMain: no application delegate class named %s",
+                   qPrintable(delegateClassName->qString()));
+        app->setDelegate(delegate);
+        delegate->applicationDidFinishLaunchingWithOptions(app, nullptr);
+        delegate->applicationDidBecomeActive(app);
+    }
+    const int status = QApplication::exec();
+    if (auto d = app->delegate()) d->applicationWillTerminate(app);
+    return status;
+}

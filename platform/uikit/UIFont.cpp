@@ -1,0 +1,64 @@
+#include "UIFont.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+#include <cmath>
+
+UIFont::UIFont(QString familyName, CGFloat pointSize, bool bold)
+    : family_(std::move(familyName)), pointSize_(pointSize), bold_(bold) {}
+
+QString UIFont::systemFontFamily() {
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const char* candidate : {"Noto Sans CJK SC", "Noto Sans SC", "DejaVu Sans"})
+            if (families.contains(QLatin1String(candidate))) return QString::fromLatin1(candidate);
+        return QFont().family();
+    }();
+    return family;
+}
+
+Ref<UIFont> UIFont::systemFontOfSize(CGFloat fontSize) {
+    return std::make_shared<UIFont>(systemFontFamily(), fontSize, false);
+}
+
+Ref<UIFont> UIFont::boldSystemFontOfSize(CGFloat fontSize) {
+    return std::make_shared<UIFont>(systemFontFamily(), fontSize, true);
+}
+
+Ref<UIFont> UIFont::fontWithName(const QString& fontName, CGFloat fontSize) {
+    QString family = fontName;
+    bool bold = false;
+    if (family.endsWith(QLatin1String("-Bold"))) {
+        family.chop(5);
+        bold = true;
+    }
+    if (!QFontDatabase::families().contains(family)) return nullptr;
+    return std::make_shared<UIFont>(family, fontSize, bold);
+}
+
+Ref<UIFont> UIFont::fontWithSize(CGFloat fontSize) const { return std::make_shared<UIFont>(family_, fontSize, bold_); }
+
+QString UIFont::fontName() const { return bold_ ? family_ + QStringLiteral("-Bold") : family_; }
+
+QFont UIFont::qFont() const {
+    QFont font(family_);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize_))));
+    font.setBold(bold_);
+    return font;
+}
+
+CGFloat UIFont::lineHeight() const { return QFontMetricsF(qFont()).height(); }
+
+QString UIFont::description() const {
+    return QStringLiteral("<UICTFont> font-family: \"%1\"; font-weight: %2; font-size: %3pt")
+        .arg(family_, bold_ ? QStringLiteral("bold") : QStringLiteral("normal"))
+        .arg(pointSize_);
+}
+
+bool UIFont::isEqual(const NSObject& other) const {
+    const auto* o = dynamic_cast<const UIFont*>(&other);
+    return o && o->family_ == family_ && o->pointSize_ == pointSize_ && o->bold_ == bold_;
+}
+
+std::size_t UIFont::hash() const { return qHash(family_) ^ std::hash<CGFloat>{}(pointSize_) ^ (bold_ ? 1 : 0); }
