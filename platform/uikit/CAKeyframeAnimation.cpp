@@ -33,7 +33,8 @@ std::optional<CGFloat> CAKeyframeAnimation::valueAtProgress(CGFloat t) const {
         }
     } else {
         // Without usable key times the values are spread evenly over the duration.
-        for (std::size_t i = 0; i < v.size(); ++i) k.push_back(static_cast<CGFloat>(i) / static_cast<CGFloat>(v.size() - 1));
+        for (std::size_t i = 0; i < v.size(); ++i)
+            k.push_back(static_cast<CGFloat>(i) / static_cast<CGFloat>(v.size() - 1));
     }
     if (t <= k.front()) return v.front();
     for (std::size_t i = 1; i < v.size(); ++i) {

@@ -18,7 +18,8 @@ Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(const QString
     return std::make_shared<CAMediaTimingFunction>(name, it->c1, it->c2);
 }
 
-Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithControlPoints(float c1x, float c1y, float c2x, float c2y) {
+Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithControlPoints(float c1x, float c1y, float c2x,
+                                                                            float c2y) {
     return std::make_shared<CAMediaTimingFunction>(QString(), CGPoint{c1x, c1y}, CGPoint{c2x, c2y});
 }
 

@@ -97,8 +97,7 @@ Ref<UITextField> UIAlertView::textFieldAtIndex(NSInteger index) const {
 void UIAlertView::rebuildFields() {
     for (const auto& f : fields_) f->removeFromSuperview();
     fields_.clear();
-    const int count = style_ == UIAlertViewStyleLoginAndPasswordInput ? 2
-                      : (style_ == UIAlertViewStyleDefault ? 0 : 1);
+    const int count = style_ == UIAlertViewStyleLoginAndPasswordInput ? 2 : (style_ == UIAlertViewStyleDefault ? 0 : 1);
     for (int i = 0; i < count; ++i) {
         auto field = std::make_shared<UITextField>();
         field->setBorderStyle(UITextBorderStyleRoundedRect);
@@ -185,7 +184,8 @@ void UIAlertView::present() {
         box_->addSubview(buttons_[i]);
     }
     if (auto d = delegate(); d && firstOtherButtonIndex() >= 0 && !fields_.empty())
-        if (auto b = buttonAtIndex(firstOtherButtonIndex())) b->setEnabled(d->alertViewShouldEnableFirstOtherButton(self));
+        if (auto b = buttonAtIndex(firstOtherButtonIndex()))
+            b->setEnabled(d->alertViewShouldEnableFirstOtherButton(self));
     visible_ = true;
     UIWindow::presentOverlayInKeyWindow(widget());
     pullGeometryFromWidget();
@@ -252,7 +252,8 @@ void UIAlertView::layoutSubviews() {
     y += kPadding;
     // Two buttons side by side (cancel on the left); otherwise one under the other, cancel last.
     std::vector<Ref<UIButton>> order = buttons_;
-    if (order.size() != 2 && cancelButtonIndex_ >= 0 && !order.empty()) std::rotate(order.begin(), order.begin() + 1, order.end());
+    if (order.size() != 2 && cancelButtonIndex_ >= 0 && !order.empty())
+        std::rotate(order.begin(), order.begin() + 1, order.end());
     if (order.size() == 2) {
         separators_[0]->setFrame(CGRectMake(0, y, kBoxWidth, 0.5));
         separators_[1]->setFrame(CGRectMake(kBoxWidth / 2, y, 0.5, kButtonHeight));
@@ -266,5 +267,6 @@ void UIAlertView::layoutSubviews() {
             y += kButtonHeight;
         }
     }
-    box_->setFrame(CGRectMake(std::round((b.size.width - kBoxWidth) / 2), std::round((b.size.height - y) / 2), kBoxWidth, y));
+    box_->setFrame(
+        CGRectMake(std::round((b.size.width - kBoxWidth) / 2), std::round((b.size.height - y) / 2), kBoxWidth, y));
 }

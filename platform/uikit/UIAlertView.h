@@ -31,7 +31,8 @@ public:
     virtual void alertViewClickedButtonAtIndex(const Ref<UIAlertView>& /*alertView*/, NSInteger /*buttonIndex*/) {}
     virtual void willPresentAlertView(const Ref<UIAlertView>& /*alertView*/) {}
     virtual void didPresentAlertView(const Ref<UIAlertView>& /*alertView*/) {}
-    virtual void alertViewWillDismissWithButtonIndex(const Ref<UIAlertView>& /*alertView*/, NSInteger /*buttonIndex*/) {}
+    virtual void alertViewWillDismissWithButtonIndex(const Ref<UIAlertView>& /*alertView*/, NSInteger /*buttonIndex*/) {
+    }
     virtual void alertViewDidDismissWithButtonIndex(const Ref<UIAlertView>& /*alertView*/, NSInteger /*buttonIndex*/) {}
     virtual bool alertViewShouldEnableFirstOtherButton(const Ref<UIAlertView>& /*alertView*/) { return true; }
 };

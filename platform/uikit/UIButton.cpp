@@ -120,8 +120,9 @@ CGSize UIButton::sizeThatFits(CGSize size) const {
 void UIButton::takeInterfaceFileProperties() {
     UIControl::takeInterfaceFileProperties();
     auto* button = static_cast<QPushButton*>(widget());
-    type_ = button->property("buttonType").isValid() ? static_cast<UIButtonType>(button->property("buttonType").toLongLong())
-                                                     : UIButtonTypeSystem;
+    type_ = button->property("buttonType").isValid()
+                ? static_cast<UIButtonType>(button->property("buttonType").toLongLong())
+                : UIButtonTypeSystem;
     if (!button->text().isEmpty()) titles_[UIControlStateNormal] = NSStr(button->text());
     button->setText(QString());
     if (button->testAttribute(Qt::WA_SetFont)) {

@@ -42,5 +42,4 @@ Ref<NSString> NSStringFromClass() {
 // A new object of the named class, or nil.
 id NSClassFromStringMake(const Ref<NSString>& name);
 
-#define QUORVEL_REGISTER_CLASS(T) \
-    static const bool quorvelRegistered_##T = (UIClassRegistry::registerType<T>(), true);
+#define QUORVEL_REGISTER_CLASS(T) static const bool quorvelRegistered_##T = (UIClassRegistry::registerType<T>(), true);

@@ -11,10 +11,10 @@ Ref<UIColor> UIColor::colorWithWhite(CGFloat white, CGFloat alpha) {
     return std::make_shared<UIColor>(CGColor::Space::Gray, std::vector<CGFloat>{white, alpha});
 }
 
-#define QUORVEL_NAMED_COLOR(name, expr)      \
-    Ref<UIColor> UIColor::name() {           \
+#define QUORVEL_NAMED_COLOR(name, expr)     \
+    Ref<UIColor> UIColor::name() {          \
         static const Ref<UIColor> c = expr; \
-        return c;                            \
+        return c;                           \
     }
 QUORVEL_NAMED_COLOR(blackColor, colorWithWhite(0, 1))
 QUORVEL_NAMED_COLOR(darkGrayColor, colorWithWhite(1.0 / 3.0, 1))
@@ -57,7 +57,8 @@ Ref<UIColor> UIColor::colorWithAlphaComponent(CGFloat alpha) const {
 }
 
 QString UIColor::className() const {
-    return cg_->space() == CGColor::Space::Gray ? QStringLiteral("UIDeviceWhiteColor") : QStringLiteral("UIDeviceRGBColor");
+    return cg_->space() == CGColor::Space::Gray ? QStringLiteral("UIDeviceWhiteColor")
+                                                : QStringLiteral("UIDeviceRGBColor");
 }
 
 QString UIColor::description() const {

@@ -10,7 +10,7 @@
 
 class UIColor : public NSObject {
 public:
-    UIColor(CGColor::Space space, std::vector<CGFloat> components);
+    UIColor(::CGColor::Space space, std::vector<CGFloat> components);
 
     static Ref<UIColor> colorWithRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
     static Ref<UIColor> colorWithWhite(CGFloat white, CGFloat alpha);

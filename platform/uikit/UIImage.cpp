@@ -43,7 +43,7 @@ Ref<UIImage> findNamedImage(const QString& name) {
             QImage pixels = loadImageFile(path);
             if (pixels.isNull()) continue;
             const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
-            return UIImage::imageWithCGImage(std::make_shared<const CGImage>(std::move(pixels)),
+            return UIImage::imageWithCGImage(std::make_shared<const ::CGImage>(std::move(pixels)),
                                              scaleFromFileName(base), UIImageOrientationUp);
         }
     }
@@ -80,7 +80,7 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const Ref<NSString>& path) {
     if (pixels.isNull()) return nullptr;
     const QString file = path->qString().section(QLatin1Char('/'), -1);
     const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
-    return imageWithCGImage(std::make_shared<const CGImage>(std::move(pixels)), scaleFromFileName(base),
+    return imageWithCGImage(std::make_shared<const ::CGImage>(std::move(pixels)), scaleFromFileName(base),
                             UIImageOrientationUp);
 }
 
@@ -88,18 +88,21 @@ Ref<UIImage> UIImage::imageWithData(const Ref<NSData>& data) {
     if (!data) return nullptr;
     QImage pixels = QImage::fromData(data->bytes());
     if (pixels.isNull()) return nullptr;
-    return imageWithCGImage(std::make_shared<const CGImage>(std::move(pixels)));
+    return imageWithCGImage(std::make_shared<const ::CGImage>(std::move(pixels)));
 }
 
 CGSize UIImage::size() const {
     const QImage& px = bitmap_->qImage();
     CGSize s{px.width() / scale_, px.height() / scale_};
     switch (orientation_) {
-    case UIImageOrientationLeft:
-    case UIImageOrientationRight:
-    case UIImageOrientationLeftMirrored:
-    case UIImageOrientationRightMirrored: std::swap(s.width, s.height); break;
-    default: break;
+        case UIImageOrientationLeft:
+        case UIImageOrientationRight:
+        case UIImageOrientationLeftMirrored:
+        case UIImageOrientationRightMirrored:
+            std::swap(s.width, s.height);
+            break;
+        default:
+            break;
     }
     return s;
 }
@@ -109,23 +112,32 @@ QImage UIImage::uprightImage() const {
     QTransform t;
     bool mirror = false;
     switch (orientation_) {
-    case UIImageOrientationUp: return px;
-    case UIImageOrientationDown: t.rotate(180); break;
-    case UIImageOrientationLeft: t.rotate(-90); break;
-    case UIImageOrientationRight: t.rotate(90); break;
-    case UIImageOrientationUpMirrored: mirror = true; break;
-    case UIImageOrientationDownMirrored:
-        t.rotate(180);
-        mirror = true;
-        break;
-    case UIImageOrientationLeftMirrored:
-        t.rotate(-90);
-        mirror = true;
-        break;
-    case UIImageOrientationRightMirrored:
-        t.rotate(90);
-        mirror = true;
-        break;
+        case UIImageOrientationUp:
+            return px;
+        case UIImageOrientationDown:
+            t.rotate(180);
+            break;
+        case UIImageOrientationLeft:
+            t.rotate(-90);
+            break;
+        case UIImageOrientationRight:
+            t.rotate(90);
+            break;
+        case UIImageOrientationUpMirrored:
+            mirror = true;
+            break;
+        case UIImageOrientationDownMirrored:
+            t.rotate(180);
+            mirror = true;
+            break;
+        case UIImageOrientationLeftMirrored:
+            t.rotate(-90);
+            mirror = true;
+            break;
+        case UIImageOrientationRightMirrored:
+            t.rotate(90);
+            mirror = true;
+            break;
     }
     QImage out = mirror ? px.mirrored(true, false) : px;
     return out.transformed(t);
@@ -133,7 +145,10 @@ QImage UIImage::uprightImage() const {
 
 QString UIImage::description() const {
     const CGSize s = size();
-    return QStringLiteral("<UIImage: %1, {%2, %3}>").arg(QString::number(reinterpret_cast<quintptr>(this), 16)).arg(s.width).arg(s.height);
+    return QStringLiteral("<UIImage: %1, {%2, %3}>")
+        .arg(QString::number(reinterpret_cast<quintptr>(this), 16))
+        .arg(s.width)
+        .arg(s.height);
 }
 
 namespace {

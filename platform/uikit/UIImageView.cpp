@@ -38,29 +38,37 @@ void UIImageView::drawImage(QPainter& painter, const Ref<UIImage>& image, const 
     if (size.width <= 0 || size.height <= 0 || rect.isEmpty()) return;
     QRectF target = rect;
     switch (mode) {
-    case UIViewContentModeScaleToFill:
-    case UIViewContentModeRedraw: break;
-    case UIViewContentModeScaleAspectFit:
-    case UIViewContentModeScaleAspectFill: {
-        const qreal sx = rect.width() / size.width, sy = rect.height() / size.height;
-        const qreal s = mode == UIViewContentModeScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-        target.setSize(QSizeF(size.width * s, size.height * s));
-        target.moveCenter(rect.center());
-        break;
-    }
-    default: {
-        target.setSize(QSizeF(size.width, size.height));
-        const qreal left = rect.left(), right = rect.right() - size.width;
-        const qreal top = rect.top(), bottom = rect.bottom() - size.height;
-        const qreal cx = rect.center().x() - size.width / 2, cy = rect.center().y() - size.height / 2;
-        qreal x = cx, y = cy;
-        if (mode == UIViewContentModeLeft || mode == UIViewContentModeTopLeft || mode == UIViewContentModeBottomLeft) x = left;
-        if (mode == UIViewContentModeRight || mode == UIViewContentModeTopRight || mode == UIViewContentModeBottomRight) x = right;
-        if (mode == UIViewContentModeTop || mode == UIViewContentModeTopLeft || mode == UIViewContentModeTopRight) y = top;
-        if (mode == UIViewContentModeBottom || mode == UIViewContentModeBottomLeft || mode == UIViewContentModeBottomRight) y = bottom;
-        target.moveTopLeft(QPointF(x, y));
-        break;
-    }
+        case UIViewContentModeScaleToFill:
+        case UIViewContentModeRedraw:
+            break;
+        case UIViewContentModeScaleAspectFit:
+        case UIViewContentModeScaleAspectFill: {
+            const qreal sx = rect.width() / size.width, sy = rect.height() / size.height;
+            const qreal s = mode == UIViewContentModeScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+            target.setSize(QSizeF(size.width * s, size.height * s));
+            target.moveCenter(rect.center());
+            break;
+        }
+        default: {
+            target.setSize(QSizeF(size.width, size.height));
+            const qreal left = rect.left(), right = rect.right() - size.width;
+            const qreal top = rect.top(), bottom = rect.bottom() - size.height;
+            const qreal cx = rect.center().x() - size.width / 2, cy = rect.center().y() - size.height / 2;
+            qreal x = cx, y = cy;
+            if (mode == UIViewContentModeLeft || mode == UIViewContentModeTopLeft ||
+                mode == UIViewContentModeBottomLeft)
+                x = left;
+            if (mode == UIViewContentModeRight || mode == UIViewContentModeTopRight ||
+                mode == UIViewContentModeBottomRight)
+                x = right;
+            if (mode == UIViewContentModeTop || mode == UIViewContentModeTopLeft || mode == UIViewContentModeTopRight)
+                y = top;
+            if (mode == UIViewContentModeBottom || mode == UIViewContentModeBottomLeft ||
+                mode == UIViewContentModeBottomRight)
+                y = bottom;
+            target.moveTopLeft(QPointF(x, y));
+            break;
+        }
     }
     painter.save();
     painter.setClipRect(rect);
@@ -80,8 +88,10 @@ void UIImageView::takeInterfaceFileProperties() {
     const QVariant name = label->property("image");
     if (name.isValid() && !name.toString().isEmpty()) image_ = UIImage::imageNamed(NSStr(name.toString()));
     const QVariant mode = label->property("contentMode");
-    if (mode.isValid()) setContentMode(static_cast<UIViewContentMode>(mode.toLongLong()));
-    else if (label->hasScaledContents()) setContentMode(UIViewContentModeScaleToFill);
+    if (mode.isValid())
+        setContentMode(static_cast<UIViewContentMode>(mode.toLongLong()));
+    else if (label->hasScaledContents())
+        setContentMode(UIViewContentModeScaleToFill);
     label->setText(QString());
     setNeedsDisplay();
 }

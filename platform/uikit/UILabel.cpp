@@ -10,10 +10,14 @@ QLabel* labelOf(QWidget* w) { return static_cast<QLabel*>(w); }
 
 Qt::Alignment qtAlignment(NSTextAlignment a) {
     switch (a) {
-    case NSTextAlignmentCenter: return Qt::AlignHCenter;
-    case NSTextAlignmentRight: return Qt::AlignRight;
-    case NSTextAlignmentJustified: return Qt::AlignJustify;
-    default: return Qt::AlignLeft;
+        case NSTextAlignmentCenter:
+            return Qt::AlignHCenter;
+        case NSTextAlignmentRight:
+            return Qt::AlignRight;
+        case NSTextAlignmentJustified:
+            return Qt::AlignJustify;
+        default:
+            return Qt::AlignLeft;
     }
 }
 }  // namespace
@@ -89,7 +93,9 @@ void UILabel::takeInterfaceFileProperties() {
         textColor_ = UIColor::colorWithRed(c.redF(), c.greenF(), c.blueF(), c.alphaF());
     }
     const Qt::Alignment a = label->alignment();
-    alignment_ = a & Qt::AlignHCenter ? NSTextAlignmentCenter : a & Qt::AlignRight ? NSTextAlignmentRight : NSTextAlignmentLeft;
+    alignment_ = a & Qt::AlignHCenter ? NSTextAlignmentCenter
+                 : a & Qt::AlignRight ? NSTextAlignmentRight
+                                      : NSTextAlignmentLeft;
     if (label->wordWrap()) numberOfLines_ = 0;
     const QVariant lines = label->property("numberOfLines");
     if (lines.isValid()) numberOfLines_ = lines.toLongLong();

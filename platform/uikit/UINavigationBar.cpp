@@ -125,7 +125,7 @@ Ref<UIButton> UINavigationBar::makeItemButton(const Ref<UIBarButtonItem>& item) 
     if (!title.isEmpty()) {
         button->setTitle(NSStr(title), UIControlStateNormal);
         button->titleLabel()->setFont(item->style() == UIBarButtonItemStyleDone ? UIFont::boldSystemFontOfSize(17)
-                                                                                 : UIFont::systemFontOfSize(17));
+                                                                                : UIFont::systemFontOfSize(17));
     } else {
         button->setImage(item->glyphImage(tint), UIControlStateNormal);
     }
@@ -143,10 +143,14 @@ Ref<UIButton> UINavigationBar::makeItemButton(const Ref<UIBarButtonItem>& item) 
 
 void UINavigationBar::rebuild() {
     if (weak_from_this().expired()) return;
-    for (auto* v : {&backButton_, &leftButton_, &rightButton_, &leftCustom_, &rightCustom_}) {
-        if (*v) (*v)->removeFromSuperview();
-        v->reset();
-    }
+    for (const Ref<UIView>& v :
+         std::vector<Ref<UIView>>{backButton_, leftButton_, rightButton_, leftCustom_, rightCustom_})
+        if (v) v->removeFromSuperview();
+    backButton_.reset();
+    leftButton_.reset();
+    rightButton_.reset();
+    leftCustom_.reset();
+    rightCustom_.reset();
     if (titleView_) titleView_->removeFromSuperview();
     titleView_.reset();
     titleLabel_->removeFromSuperview();
@@ -156,8 +160,10 @@ void UINavigationBar::rebuild() {
     const Ref<UIColor> tint = tintColor();
 
     if (auto left = top->leftBarButtonItem()) {
-        if (left->customView()) leftCustom_ = left->customView();
-        else leftButton_ = makeItemButton(left);
+        if (left->customView())
+            leftCustom_ = left->customView();
+        else
+            leftButton_ = makeItemButton(left);
     } else if (isBackButtonShown()) {
         backButton_ = std::make_shared<UIButton>();
         backButton_->setTitle(NSStr(backButtonTitle()), UIControlStateNormal);
@@ -168,8 +174,10 @@ void UINavigationBar::rebuild() {
         backButton_->addTarget(self(), QStringLiteral("goBack"), UIControlEventTouchUpInside);
     }
     if (auto right = top->rightBarButtonItem()) {
-        if (right->customView()) rightCustom_ = right->customView();
-        else rightButton_ = makeItemButton(right);
+        if (right->customView())
+            rightCustom_ = right->customView();
+        else
+            rightButton_ = makeItemButton(right);
     }
 
     if (top->titleView()) {
@@ -179,9 +187,11 @@ void UINavigationBar::rebuild() {
         Ref<UIColor> color = barStyle_ == UIBarStyleBlack ? UIColor::whiteColor() : UIColor::blackColor();
         Ref<UIFont> font = UIFont::boldSystemFontOfSize(17);
         if (titleTextAttributes_) {
-            if (auto c = as<UIColor>(titleTextAttributes_->objectForKey(std::static_pointer_cast<NSObject>(NSForegroundColorAttributeName))))
+            if (auto c = as<UIColor>(titleTextAttributes_->objectForKey(
+                    std::static_pointer_cast<NSObject>(NSForegroundColorAttributeName))))
                 color = c;
-            if (auto f = as<UIFont>(titleTextAttributes_->objectForKey(std::static_pointer_cast<NSObject>(NSFontAttributeName))))
+            if (auto f = as<UIFont>(
+                    titleTextAttributes_->objectForKey(std::static_pointer_cast<NSObject>(NSFontAttributeName))))
                 font = f;
         }
         titleLabel_->setText(top->title());
@@ -189,7 +199,8 @@ void UINavigationBar::rebuild() {
         titleLabel_->setFont(font);
         addSubview(titleLabel_);
     }
-    for (const auto& v : {backButton_, leftButton_, rightButton_, leftCustom_, rightCustom_})
+    for (const Ref<UIView>& v :
+         std::vector<Ref<UIView>>{backButton_, leftButton_, rightButton_, leftCustom_, rightCustom_})
         if (v) addSubview(v);
     layoutSubviews();
 }
@@ -204,8 +215,10 @@ void UINavigationBar::layoutSubviews() {
         s.width = std::min(s.width, w / 3);
         const CGFloat x = left ? leftEdge : rightEdge - s.width;
         v->setFrame(CGRectMake(x, (h - s.height) / 2, s.width, s.height));
-        if (left) leftEdge = x + s.width + kSideMargin;
-        else rightEdge = x - kSideMargin;
+        if (left)
+            leftEdge = x + s.width + kSideMargin;
+        else
+            rightEdge = x - kSideMargin;
     };
     place(backButton_, true);
     place(leftButton_, true);

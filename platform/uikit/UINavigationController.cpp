@@ -98,7 +98,19 @@ private:
 UINavigationController::UINavigationController(const Ref<UIViewController>& rootViewController) {
     bar_ = std::make_shared<UINavigationBar>();
     edgePan_ = std::make_shared<UIGestureRecognizer>();
-    if (rootViewController) addChildViewController(rootViewController);
+    pendingRoot_ = rootViewController;
+}
+
+void UINavigationController::adoptRoot() const {
+    if (!pendingRoot_ || weak_from_this().expired()) return;
+    auto root = std::move(pendingRoot_);
+    pendingRoot_.reset();
+    const_cast<UINavigationController*>(this)->addChildViewController(root);
+}
+
+const std::vector<Ref<UIViewController>>& UINavigationController::viewControllers() const {
+    adoptRoot();
+    return childViewControllers();
 }
 
 UINavigationController::~UINavigationController() {
@@ -144,7 +156,8 @@ void UINavigationController::loadView() {
         if (auto b = std::static_pointer_cast<UIView>(weakBackdrop.lock())) b->setNeedsDisplay();
     });
     bar_->setBackAction([weak] {
-        if (auto nav = std::static_pointer_cast<UINavigationController>(weak.lock())) nav->popViewControllerAnimated(true);
+        if (auto nav = std::static_pointer_cast<UINavigationController>(weak.lock()))
+            nav->popViewControllerAnimated(true);
     });
     if (auto top = topViewController()) installView(top);
     container->addSubview(backdrop_);
@@ -230,7 +243,7 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool ani
 }
 
 std::vector<Ref<UIViewController>> UINavigationController::popToViewController(const Ref<UIViewController>& target,
-                                                                             bool animated) {
+                                                                               bool animated) {
     finishRunningTransition();
     const auto stack = viewControllers();
     const auto it = std::find(stack.begin(), stack.end(), target);

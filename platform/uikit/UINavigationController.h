@@ -33,7 +33,7 @@ public:
     std::vector<Ref<UIViewController>> popToRootViewControllerAnimated(bool animated);
     std::vector<Ref<UIViewController>> popToViewController(const Ref<UIViewController>& controller, bool animated);
     void setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool animated);
-    const std::vector<Ref<UIViewController>>& viewControllers() const { return childViewControllers(); }
+    const std::vector<Ref<UIViewController>>& viewControllers() const;
     Ref<UIViewController> topViewController() const;
     Ref<UIViewController> visibleViewController() const { return topViewController(); }
 
@@ -59,13 +59,15 @@ private:
         bool active = false;
         bool interactive = false;
         bool push = false;
-        Ref<UIViewController> from;  // leaving
-        Ref<UIViewController> to;    // arriving
+        Ref<UIViewController> from;                  // leaving
+        Ref<UIViewController> to;                    // arriving
         std::vector<Ref<UIViewController>> removed;  // popped without being seen
         QPointer<QVariantAnimation> animation;
         CGFloat progress = 0;
     };
 
+    // The root given to the constructor joins the stack once the controller is held by a Ref.
+    void adoptRoot() const;
     bool onScreen() const;
     CGRect contentFrame();
     void installView(const Ref<UIViewController>& controller);
@@ -77,6 +79,7 @@ private:
     void finishRunningTransition();
     void layoutContainer();
 
+    mutable Ref<UIViewController> pendingRoot_;
     Ref<UINavigationBar> bar_;
     Ref<UIView> backdrop_;
     Ref<UIGestureRecognizer> edgePan_;

@@ -35,7 +35,8 @@ void registerBuiltins() {
 Ref<UIView> viewForQtClass(const QString& name) {
     if (name == QLatin1String("QWidget") || name == QLatin1String("QFrame")) return std::make_shared<UIView>();
     if (name == QLatin1String("QLabel")) return std::make_shared<UILabel>();
-    if (name == QLatin1String("QPushButton") || name == QLatin1String("QToolButton")) return std::make_shared<UIButton>();
+    if (name == QLatin1String("QPushButton") || name == QLatin1String("QToolButton"))
+        return std::make_shared<UIButton>();
     if (name == QLatin1String("QLineEdit")) return std::make_shared<UITextField>();
     if (name == QLatin1String("QSlider")) return std::make_shared<UISlider>();
     return nullptr;

@@ -18,6 +18,7 @@ public:
 
 private:
     static constexpr CGFloat kSlop = 10;  // points a finger may wander during a tap
+    NSUInteger tapsRequired_ = 1;
     CGPoint start_;
     bool tracking_ = false;
     NSUInteger taps_ = 0;

@@ -17,18 +17,19 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing, true);
             const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             switch (f->borderStyle()) {
-            case UITextBorderStyleRoundedRect:
-                painter.setPen(QColor(204, 204, 204));
-                painter.setBrush(Qt::white);
-                painter.drawRoundedRect(r, 5, 5);
-                break;
-            case UITextBorderStyleLine:
-            case UITextBorderStyleBezel:
-                painter.setPen(QColor(0, 0, 0));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(r);
-                break;
-            default: break;
+                case UITextBorderStyleRoundedRect:
+                    painter.setPen(QColor(204, 204, 204));
+                    painter.setBrush(Qt::white);
+                    painter.drawRoundedRect(r, 5, 5);
+                    break;
+                case UITextBorderStyleLine:
+                case UITextBorderStyleBezel:
+                    painter.setPen(QColor(0, 0, 0));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(r);
+                    break;
+                default:
+                    break;
             }
         }
         UIViewWidget<QLineEdit>::paintContent(event);
@@ -52,7 +53,8 @@ UITextField::UITextField(CGRect frame) : UIControl(new UITextFieldWidget(), fram
     edit->setPalette(palette);
     font_ = UIFont::systemFontOfSize(17);
     textColor_ = UIColor::blackColor();
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { sendActionsForControlEvents(UIControlEventEditingChanged); });
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [this] { sendActionsForControlEvents(UIControlEventEditingChanged); });
     QObject::connect(edit, &QLineEdit::returnPressed, edit, [this] { returnPressed(); });
     refresh();
 }
@@ -96,21 +98,36 @@ void UITextField::setKeyboardType(UIKeyboardType type) {
     keyboardType_ = type;
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (type) {
-    case UIKeyboardTypeNumberPad: hints = Qt::ImhDigitsOnly; break;
-    case UIKeyboardTypeDecimalPad:
-    case UIKeyboardTypeNumbersAndPunctuation: hints = Qt::ImhFormattedNumbersOnly; break;
-    case UIKeyboardTypePhonePad:
-    case UIKeyboardTypeNamePhonePad: hints = Qt::ImhDialableCharactersOnly; break;
-    case UIKeyboardTypeEmailAddress: hints = Qt::ImhEmailCharactersOnly; break;
-    case UIKeyboardTypeURL:
-    case UIKeyboardTypeWebSearch: hints = Qt::ImhUrlCharactersOnly; break;
-    case UIKeyboardTypeASCIICapable: hints = Qt::ImhLatinOnly; break;
-    default: break;
+        case UIKeyboardTypeNumberPad:
+            hints = Qt::ImhDigitsOnly;
+            break;
+        case UIKeyboardTypeDecimalPad:
+        case UIKeyboardTypeNumbersAndPunctuation:
+            hints = Qt::ImhFormattedNumbersOnly;
+            break;
+        case UIKeyboardTypePhonePad:
+        case UIKeyboardTypeNamePhonePad:
+            hints = Qt::ImhDialableCharactersOnly;
+            break;
+        case UIKeyboardTypeEmailAddress:
+            hints = Qt::ImhEmailCharactersOnly;
+            break;
+        case UIKeyboardTypeURL:
+        case UIKeyboardTypeWebSearch:
+            hints = Qt::ImhUrlCharactersOnly;
+            break;
+        case UIKeyboardTypeASCIICapable:
+            hints = Qt::ImhLatinOnly;
+            break;
+        default:
+            break;
     }
     widget()->setInputMethodHints(hints);
 }
 
-bool UITextField::isSecureTextEntry() const { return static_cast<QLineEdit*>(widget())->echoMode() == QLineEdit::Password; }
+bool UITextField::isSecureTextEntry() const {
+    return static_cast<QLineEdit*>(widget())->echoMode() == QLineEdit::Password;
+}
 
 void UITextField::setSecureTextEntry(bool secure) {
     static_cast<QLineEdit*>(widget())->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
@@ -200,9 +217,12 @@ void UITextField::takeInterfaceFileProperties() {
     const QVariant keyboard = edit->property("keyboardType");
     if (keyboard.isValid()) setKeyboardType(static_cast<UIKeyboardType>(keyboard.toLongLong()));
     const QVariant border = edit->property("borderStyle");
-    borderStyle_ = border.isValid() ? static_cast<UITextBorderStyle>(border.toLongLong()) : UITextBorderStyleRoundedRect;
+    borderStyle_ =
+        border.isValid() ? static_cast<UITextBorderStyle>(border.toLongLong()) : UITextBorderStyleRoundedRect;
     const Qt::Alignment a = edit->alignment();
-    alignment_ = a & Qt::AlignHCenter ? NSTextAlignmentCenter : a & Qt::AlignRight ? NSTextAlignmentRight : NSTextAlignmentLeft;
+    alignment_ = a & Qt::AlignHCenter ? NSTextAlignmentCenter
+                 : a & Qt::AlignRight ? NSTextAlignmentRight
+                                      : NSTextAlignmentLeft;
     edit->setFrame(false);
     refresh();
 }

@@ -112,7 +112,8 @@ void UIView::applyGeometry() {
         y -= sup->bounds().origin.y;
     }
     const int x0 = roundEdge(x), y0 = roundEdge(y);
-    const QRect rect(x0, y0, std::max(0, roundEdge(x + b.size.width) - x0), std::max(0, roundEdge(y + b.size.height) - y0));
+    const QRect rect(x0, y0, std::max(0, roundEdge(x + b.size.width) - x0),
+                     std::max(0, roundEdge(y + b.size.height) - y0));
     if (rect == lastApplied_ && widget_->geometry() == rect) return;
     if (activeCapture && widget_->isVisible() && widget_->geometry() != rect)
         activeCapture->moved.emplace_back(weak_from_this(), widget_->geometry());
@@ -144,8 +145,8 @@ void UIView::pullGeometryFromWidget() {
     CGRect b = layer_->bounds();
     b.size = CGSizeMake(g.width(), g.height());
     layer_->setBounds(b);
-    layer_->setPosition(CGPointMake(x + layer_->anchorPoint().x * g.width() - t.tx,
-                                    y + layer_->anchorPoint().y * g.height() - t.ty));
+    layer_->setPosition(
+        CGPointMake(x + layer_->anchorPoint().x * g.width() - t.tx, y + layer_->anchorPoint().y * g.height() - t.ty));
     applying_ = false;
     if (resized) setNeedsLayout();
 }
@@ -173,7 +174,9 @@ void UIView::updateMask() {
 
 // ---- hierarchy
 
-void UIView::addSubview(const Ref<UIView>& view) { insertSubviewAtIndex(view, static_cast<NSInteger>(subviews_.size())); }
+void UIView::addSubview(const Ref<UIView>& view) {
+    insertSubviewAtIndex(view, static_cast<NSInteger>(subviews_.size()));
+}
 
 void UIView::insertSubviewAtIndex(const Ref<UIView>& view, NSInteger index) {
     if (!view || view.get() == this) return;
@@ -225,7 +228,8 @@ void UIView::removeFromSuperview() {
     if (!superview()) return;
     const auto keep = std::static_pointer_cast<UIView>(shared_from_this());
     // A first responder inside the removed views stops being one, as on the platform.
-    if (auto fr = std::dynamic_pointer_cast<UIView>(currentFirstResponder()); fr && (fr == keep || fr->isDescendantOfView(keep)))
+    if (auto fr = std::dynamic_pointer_cast<UIView>(currentFirstResponder());
+        fr && (fr == keep || fr->isDescendantOfView(keep)))
         fr->resignFirstResponder();
     const bool hadWindow = window() != nullptr;
     detachFromSuperview(true);
@@ -384,10 +388,17 @@ bool UIView::handleWidgetEvent(QEvent* event) {
         if (!r->isEnabled()) continue;
         any = true;
         switch (event->type()) {
-        case QEvent::MouseButtonPress: r->touchesBegan(p); break;
-        case QEvent::MouseMove: r->touchesMoved(p); break;
-        case QEvent::MouseButtonRelease: r->touchesEnded(p); break;
-        default: break;
+            case QEvent::MouseButtonPress:
+                r->touchesBegan(p);
+                break;
+            case QEvent::MouseMove:
+                r->touchesMoved(p);
+                break;
+            case QEvent::MouseButtonRelease:
+                r->touchesEnded(p);
+                break;
+            default:
+                break;
         }
     }
     return any;

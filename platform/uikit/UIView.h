@@ -17,6 +17,8 @@
 #include "UIResponder.h"
 
 #include <QPointer>
+#include <QRect>
+#include <QWidget>
 
 #include <functional>
 #include <vector>

@@ -37,7 +37,8 @@ void UIViewController::loadView() {
     if (UINib::existsNibNamed(name)) {
         UINib::nibWithNibName(name)->instantiateWithOwner(shared_from_this(), nullptr);
         if (!view_)
-            qWarning("%s: the interface file %s connects no view", qPrintable(className()), qPrintable(name->qString()));
+            qWarning("%s: the interface file %s connects no view", qPrintable(className()),
+                     qPrintable(name->qString()));
         return;
     }
     setView(std::make_shared<UIView>(UIScreen::mainScreen()->bounds()));

@@ -35,19 +35,20 @@ protected:
     bool event(QEvent* event) override {
         const bool handled = Base::event(event);
         switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (uiView) uiView->pullGeometryFromWidget();
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            if (uiView && uiView->handleWidgetEvent(event)) {
-                event->accept();
-                return true;
-            }
-            break;
-        default: break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (uiView) uiView->pullGeometryFromWidget();
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                if (uiView && uiView->handleWidgetEvent(event)) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
         return handled;
     }
