@@ -1,12 +1,14 @@
 #include "ABAccessPrompt.h"
 
+#include "UIWindow.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,15 +19,12 @@ const QString kTitleFormat = QStringLiteral("“%1”想访问您的通讯录");
 const QString kRefuse = QStringLiteral("不允许");
 const QString kAllow = QStringLiteral("好");
 
-// Dims the whole window and keeps the alert box centred; it follows the window's size.
+// An overlay of the key window that dims it and holds the alert box in its middle.
 class PromptOverlay : public QWidget {
 public:
-    PromptOverlay(QWidget* window, const QString& applicationName, std::function<void(ABPromptAnswer)> answer)
-        : QWidget(window), answer_(std::move(answer)) {
+    PromptOverlay(const QString& applicationName, std::function<void(ABPromptAnswer)> answer)
+        : answer_(std::move(answer)) {
         setObjectName(QStringLiteral("ABAccessPrompt"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
 
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("ABAccessPromptBox"));
@@ -62,19 +61,36 @@ public:
         centre->addStretch();
     }
 
-    ~PromptOverlay() override {
-        // The window went away under the prompt: the user has decided nothing.
-        if (auto answer = std::move(answer_)) answer(ABPromptAnswer::Dismissed);
+    ~PromptOverlay() override { abandon(); }
+
+    void present() {
+        UIWindow::presentOverlayInKeyWindow(this);
+        shown_ = true;
+        raise();
+        if (auto* allow = findChild<QWidget*>(QStringLiteral("ABAccessPromptAllow"))) allow->setFocus();
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-        return QWidget::eventFilter(watched, event);
+    // A window that goes away hands its overlays back without a parent: the user has
+    // decided nothing, and the prompt goes too.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ParentChange && !parentWidget() && shown_ && answer_) {
+            abandon();
+            deleteLater();
+        }
+        return QWidget::event(event);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 102));
+    }
+    // Shown as a window of its own (no key window) and closed by the user: nothing decided.
+    void closeEvent(QCloseEvent* event) override {
+        if (answer_) {
+            abandon();
+            deleteLater();
+        }
+        QWidget::closeEvent(event);
     }
     // Modal: taps beside the box reach nothing underneath.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
@@ -86,29 +102,24 @@ private:
     void deliver(ABPromptAnswer choice) {
         auto answer = std::move(answer_);
         answer_ = nullptr;
-        close();
+        UIWindow::dismissOverlay(this);
+        deleteLater();
         if (answer) answer(choice);
+    }
+    void abandon() {
+        auto answer = std::move(answer_);
+        answer_ = nullptr;
+        if (answer) answer(ABPromptAnswer::Dismissed);
     }
 
     std::function<void(ABPromptAnswer)> answer_;
+    bool shown_ = false;
 };
-
-QWidget* applicationWindow() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->isWindow() && !widget->inherits("QMenu")) return widget;
-    return nullptr;
-}
 
 }  // namespace
 
 bool ABPresentAccessPrompt(const QString& applicationName, std::function<void(ABPromptAnswer)> answer) {
-    QWidget* window = applicationWindow();
-    if (!window) return false;
-    auto* overlay = new PromptOverlay(window, applicationName, std::move(answer));
-    overlay->show();
-    overlay->raise();
-    if (auto* allow = overlay->findChild<QWidget*>(QStringLiteral("ABAccessPromptAllow"))) allow->setFocus();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets to show
+    (new PromptOverlay(applicationName, std::move(answer)))->present();
     return true;
 }

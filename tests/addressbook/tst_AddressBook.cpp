@@ -5,6 +5,8 @@
 #include "AddressBook.h"
 #include "AddressBookTestSupport.h"
 #include "NSNumber.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -85,6 +87,12 @@ struct Answers {
         return static_cast<int>(granted.size());
     }
 };
+
+Ref<UIWindow> keyWindow() {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    return window;
+}
 
 QWidget* findPrompt() {
     for (QWidget* w : QApplication::allWidgets())
@@ -404,8 +412,7 @@ private slots:
     void requestAccessWhenDecided() {
         QFETCH(ABAuthorizationStatus, status);
         setOurStatus(status);
-        QWidget window;
-        window.show();
+        auto window = keyWindow();
         Answers answers;
         ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
         QTRY_COMPARE(answers.count(), 1);
@@ -427,9 +434,7 @@ private slots:
         QFETCH(bool, granted);
         QFETCH(ABAuthorizationStatus, remembered);
         setOurStatus(kABAuthorizationStatusNotDetermined);
-        QWidget window;
-        window.resize(375, 667);
-        window.show();
+        auto window = keyWindow();
         Answers answers;
         ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
         QVERIFY(book);
@@ -441,9 +446,9 @@ private slots:
 
         QWidget* shown = findPrompt();
         QVERIFY(shown);
-        QCOMPARE(shown->window(), &window);
-        QCOMPARE(shown->geometry(), window.rect());
-        const auto prompts = window.findChildren<QWidget*>("ABAccessPrompt");
+        QCOMPARE(shown->parentWidget(), window->widget());
+        QCOMPARE(shown->geometry(), window->widget()->rect());
+        const auto prompts = window->widget()->findChildren<QWidget*>("ABAccessPrompt");
         QCOMPARE(prompts.size(), 1);
         QCOMPARE(shown->findChild<QLabel*>("ABAccessPromptTitle")->text(), QStringLiteral("“Quorvel”想访问您的通讯录"));
         QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptRefuse")->text(), QStringLiteral("不允许"));
@@ -468,32 +473,40 @@ private slots:
 
     void promptClosedUnansweredDecidesNothing() {
         setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto* window = new QWidget;
-        window->show();
+        auto window = keyWindow();
         Answers answers;
         ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
         QVERIFY(findPrompt());
-        delete window;
+        window.reset();
         QTRY_COMPARE(answers.count(), 1);
         QCOMPARE(answers.granted[0], false);
         QCOMPARE(answers.hadError[0], true);
         QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
     }
 
-    void noWindowToAskIn() {
+    void withoutKeyWindowThePromptIsAWindowOfItsOwn() {
         setOurStatus(kABAuthorizationStatusNotDetermined);
         Answers answers;
         ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QWidget* shown = findPrompt();
+        QVERIFY(shown);
+        QVERIFY(shown->isWindow());
+        shown->close();  // closed by the user without an answer
         QTRY_COMPARE(answers.count(), 1);
         QCOMPARE(answers.granted[0], false);
         QCOMPARE(answers.hadError[0], true);
         QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+
+        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
+        QTRY_VERIFY(findPrompt());
+        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
+        QTRY_COMPARE(answers.count(), 2);
+        QCOMPARE(answers.granted[1], true);
     }
 
     void requestFromABackgroundThread() {
         setOurStatus(kABAuthorizationStatusNotDetermined);
-        QWidget window;
-        window.show();
+        auto window = keyWindow();
         Answers answers;
         std::thread([&] { ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler()); }).join();
         QTRY_VERIFY(findPrompt());
