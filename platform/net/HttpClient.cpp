@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -226,7 +227,6 @@ void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* bo
             delete multipart;
             return;
         }
-        request.setTransferTimeout(timeoutMilliseconds(timeout));
         QNetworkReply* reply = nullptr;
         if (multipart) {
             reply = manager->sendCustomRequest(request, verb, multipart);
@@ -240,6 +240,19 @@ void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* bo
             reply->deleteLater();
             deliver(reply, handlers);
         });
+        // The idle timer: our own rather than Qt's transfer timeout, whose coarse timer may fire
+        // up to 5 % early. Every byte that moves either way starts it again.
+        if (const int ms = timeoutMilliseconds(timeout); ms > 0) {
+            auto* idle = new QTimer(reply);
+            idle->setSingleShot(true);
+            idle->setTimerType(Qt::PreciseTimer);
+            idle->setInterval(ms);
+            QObject::connect(idle, &QTimer::timeout, reply, &QNetworkReply::abort);
+            QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
+            QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+            QObject::connect(reply, &QNetworkReply::finished, idle, &QTimer::stop);
+            idle->start();
+        }
     };
     if (isMainThread()) {
         launch();

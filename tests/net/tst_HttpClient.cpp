@@ -355,7 +355,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 5000);
         QCOMPARE(o->failures, 1);
         QCOMPARE(o->error->code(), NSURLErrorTimedOut);
-        QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
     }
 
     void timeoutIsIdleTimeNotTotalTime() {

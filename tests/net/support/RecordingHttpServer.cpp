@@ -70,6 +70,8 @@ public:
     Connection(QTcpSocket* socket, std::shared_ptr<RecordingHttpServer::Shared> shared)
         : socket_(socket), shared_(std::move(shared)) {
         socket_->setParent(this);
+        // As production servers do: answers go out at once instead of waiting for an ACK.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket_, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
         connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
