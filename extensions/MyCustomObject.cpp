@@ -1,5 +1,6 @@
 #include "MyCustomObject.h"
 
+#include <string_view>
 #include <vector>
 
 namespace MyCustomObject {
@@ -7,13 +8,24 @@ namespace {
 
 enum class Kind { Dictionary, Array, Null, Other };
 
+// Case-sensitive search of an ASCII piece in a class name. Class names are short and this runs
+// for every value of a document, so a plain scan beats a general substring search.
+bool contains(QStringView name, std::string_view piece) {
+    const char16_t* text = name.utf16();
+    const auto size = static_cast<std::size_t>(name.size());
+    for (std::size_t i = 0; i + piece.size() <= size; ++i) {
+        std::size_t j = 0;
+        while (j < piece.size() && text[i + j] == static_cast<char16_t>(piece[j])) ++j;
+        if (j == piece.size()) return true;
+    }
+    return false;
+}
+
 Kind kindOf(const NSObject& object) {
     const QString name = object.className();
-    if (name.contains(QLatin1String("Dictionary"))) return Kind::Dictionary;
-    if (name.contains(QLatin1String("Array"))) return Kind::Array;
-    if (name.contains(QLatin1String("Null")) || name.contains(QLatin1String("null")) ||
-        name.contains(QLatin1String("NULL")))
-        return Kind::Null;
+    if (contains(name, "Dictionary")) return Kind::Dictionary;
+    if (contains(name, "Array")) return Kind::Array;
+    if (contains(name, "Null") || contains(name, "null") || contains(name, "NULL")) return Kind::Null;
     return Kind::Other;
 }
 

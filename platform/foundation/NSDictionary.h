@@ -50,8 +50,9 @@ protected:
     void rebuildIndex();
 
     std::vector<std::pair<id, id>> entries_;
-    // Built once a dictionary grows past a handful of keys; small ones scan.
-    std::unordered_map<id, std::size_t, NSObjectHash, NSObjectEqual> index_;
+    // Built once a dictionary grows past a handful of keys; small ones scan. Held by pointer so
+    // that the many small dictionaries of a JSON document do not carry an empty table each.
+    std::unique_ptr<std::unordered_map<id, std::size_t, NSObjectHash, NSObjectEqual>> index_;
 };
 
 class NSMutableDictionary : public NSDictionary {
@@ -71,7 +72,7 @@ public:
     void removeObjectForKey(const QString& key);
     void removeAllObjects() {
         entries_.clear();
-        index_.clear();
+        index_.reset();
     }
     void reserve(std::size_t n) { entries_.reserve(n); }
     // Appends without looking for an existing equal key; for builders that know keys are new.

@@ -103,13 +103,17 @@ bool transcodeToUtf8(const QByteArray& data, qsizetype skip, Encoding encoding, 
 // equal short keys share one string object; a small direct-mapped table keeps memory bounded.
 class KeyCache {
 public:
-    Ref<NSString> get(const char* bytes, std::size_t length) {
-        if (length > kMaxKeyLength) return NSStr(QString::fromUtf8(bytes, static_cast<qsizetype>(length)));
+    // nil when the bytes are not UTF-8.
+    template <class Decode>
+    Ref<NSString> get(const char* bytes, std::size_t length, Decode&& decode) {
+        QString text;
+        if (length > kMaxKeyLength) return decode(bytes, length, &text) ? NSStr(std::move(text)) : nullptr;
         std::uint32_t h = 2166136261u;
         for (std::size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
         Slot& slot = slots_[h % kSlots];
         if (slot.string && slot.length == length && std::memcmp(slot.bytes, bytes, length) == 0) return slot.string;
-        slot.string = NSStr(QString::fromUtf8(bytes, static_cast<qsizetype>(length)));
+        if (!decode(bytes, length, &text)) return nullptr;
+        slot.string = NSStr(std::move(text));
         slot.length = length;
         std::memcpy(slot.bytes, bytes, length);
         return slot.string;
@@ -136,7 +140,7 @@ public:
     }
 
     bool tooDeep() const { return tooDeep_; }
-    bool badSurrogate() const { return badSurrogate_; }
+    bool badText() const { return badText_; }
     id takeRoot() { return values_.empty() ? nullptr : std::move(values_.back()); }
 
     bool Null() { return push(NSNull::null()); }
@@ -155,14 +159,15 @@ public:
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
 
     bool String(const char* s, rapidjson::SizeType length, bool) {
-        if (!checkSurrogates(s, length)) return false;
-        QString text = QString::fromUtf8(s, static_cast<qsizetype>(length));
+        QString text;
+        if (!decode(s, length, &text)) return false;
         if (mutableLeaves_) return push(NSMutableString::stringWithString(std::move(text)));
         return push(NSStr(std::move(text)));
     }
     bool Key(const char* s, rapidjson::SizeType length, bool) {
-        if (!checkSurrogates(s, length)) return false;
-        return push(keys_.get(s, length));
+        Ref<NSString> key =
+            keys_.get(s, length, [this](const char* b, std::size_t n, QString* out) { return decode(b, n, out); });
+        return key && push(std::move(key));
     }
 
     bool StartObject() { return open(); }
@@ -226,18 +231,66 @@ private:
         return true;
     }
 
-    // The input was checked to be valid UTF-8, so an encoded surrogate (ED A0..BF) can only come
-    // from a \u escape of an unpaired low surrogate, which has no text form.
-    bool checkSurrogates(const char* s, std::size_t length) {
-        const char* end = s + length;
-        for (const char* p = s;
-             (p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p)))); ++p) {
-            if (p + 1 < end && (static_cast<unsigned char>(p[1]) & 0xE0) == 0xA0) {
-                badSurrogate_ = true;
-                return false;
-            }
+    // Strings are the only place where bytes above 0x7F may stand in JSON text, so checking them
+    // here checks the whole text. The string is made at its exact UTF-16 length: decoding into a
+    // buffer sized by the byte count would leave Chinese text holding three times the room it needs.
+    bool decode(const char* s, std::size_t length, QString* out) {
+        const qsizetype units = utf16Length(reinterpret_cast<const unsigned char*>(s), length);
+        if (units < 0) {
+            badText_ = true;
+            return false;
+        }
+        if (units == static_cast<qsizetype>(length)) {
+            *out = QString::fromLatin1(s, units);  // all ASCII
+            return true;
+        }
+        *out = QString(units, Qt::Uninitialized);
+        const QChar* end = decoder_.appendToBuffer(out->data(), QByteArrayView(s, static_cast<qsizetype>(length)));
+        if (decoder_.hasError() || end != out->constData() + units) {
+            badText_ = true;
+            return false;
         }
         return true;
+    }
+
+    // The UTF-16 length of strict UTF-8 text (no overlong forms, no encoded surrogates, nothing
+    // above U+10FFFF); -1 when the bytes are not such text.
+    static qsizetype utf16Length(const unsigned char* s, std::size_t n) {
+        qsizetype units = 0;
+        std::size_t i = 0;
+        const auto continuation = [&](std::size_t at) { return at < n && (s[at] & 0xC0) == 0x80; };
+        while (i < n) {
+            std::uint64_t word;
+            if (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                i += 8;
+                units += 8;
+                continue;
+            }
+            const unsigned char c = s[i];
+            if (c < 0x80) {
+                ++i;
+                ++units;
+            } else if (c < 0xC2) {
+                return -1;  // a stray continuation byte, or an overlong two-byte form
+            } else if (c < 0xE0) {
+                if (!continuation(i + 1)) return -1;
+                i += 2;
+                ++units;
+            } else if (c < 0xF0) {
+                if (!continuation(i + 1) || !continuation(i + 2)) return -1;
+                if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return -1;
+                i += 3;
+                ++units;
+            } else if (c < 0xF5) {
+                if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return -1;
+                if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90)) return -1;
+                i += 4;
+                units += 2;
+            } else {
+                return -1;
+            }
+        }
+        return units;
     }
 
     static const QString& keyText(const id& key) { return static_cast<const NSString*>(key.get())->qString(); }
@@ -282,14 +335,14 @@ private:
     bool mutableContainers_;
     bool mutableLeaves_;
     bool tooDeep_ = false;
-    bool badSurrogate_ = false;
+    bool badText_ = false;
+    QStringDecoder decoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     std::vector<id> values_;
     std::vector<std::size_t> starts_;
     KeyCache keys_;
 };
 
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 id parseUtf8(const QByteArray& text, qsizetype offset, NSJSONReadingOptions options, Ref<NSError>* error) {
     // QByteArray keeps a terminating zero after its bytes, as the string stream needs; a zero inside
@@ -305,9 +358,9 @@ id parseUtf8(const QByteArray& text, qsizetype offset, NSJSONReadingOptions opti
     if (result.IsError()) {
         if (builder.tooDeep())
             return fail(QStringLiteral("Too many nested arrays or dictionaries around byte %1.").arg(result.Offset()));
-        if (builder.badSurrogate())
-            return fail(QStringLiteral("Unable to convert hex escape sequence (no high character) to UTF8-encoded "
-                                       "character around byte %1.")
+        if (builder.badText())
+            return fail(QStringLiteral("Unable to convert data to a string around byte %1: not UTF-8, or an "
+                                       "unpaired surrogate escape.")
                             .arg(result.Offset()));
         return fail(QStringLiteral("%1 Around byte %2.")
                         .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))

@@ -229,9 +229,9 @@ NSDictionary::NSDictionary(std::vector<std::pair<id, id>> entries) {
 
 std::ptrdiff_t NSDictionary::indexOf(const id& key) const {
     if (!key) return -1;
-    if (!index_.empty()) {
-        const auto it = index_.find(key);
-        return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    if (index_) {
+        const auto it = index_->find(key);
+        return it == index_->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
     const NSObjectEqual eq;
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -240,7 +240,7 @@ std::ptrdiff_t NSDictionary::indexOf(const id& key) const {
 }
 
 std::ptrdiff_t NSDictionary::indexOf(const QString& key) const {
-    if (!index_.empty()) return indexOf(std::static_pointer_cast<NSObject>(NSStr(key)));
+    if (index_) return indexOf(std::static_pointer_cast<NSObject>(NSStr(key)));
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto* s = dynamic_cast<const NSString*>(entries_[i].first.get());
         if (s && s->qString() == key) return static_cast<std::ptrdiff_t>(i);
@@ -265,8 +265,8 @@ void NSDictionary::store(id key, id value) {
         return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
-    if (!index_.empty()) {
-        index_.emplace(entries_.back().first, entries_.size() - 1);
+    if (index_) {
+        index_->emplace(entries_.back().first, entries_.size() - 1);
     } else if (entries_.size() > kIndexThreshold) {
         rebuildIndex();
     }
@@ -276,14 +276,15 @@ void NSDictionary::erase(const id& key) {
     const auto i = indexOf(key);
     if (i < 0) return;
     entries_.erase(entries_.begin() + i);
-    if (!index_.empty()) rebuildIndex();
+    if (index_) rebuildIndex();
 }
 
 void NSDictionary::rebuildIndex() {
-    index_.clear();
+    index_.reset();
     if (entries_.size() <= kIndexThreshold) return;
-    index_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    index_ = std::make_unique<std::unordered_map<id, std::size_t, NSObjectHash, NSObjectEqual>>();
+    index_->reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
 }
 
 Ref<NSArray> NSDictionary::allKeys() const {
@@ -325,8 +326,8 @@ void NSMutableDictionary::removeObjectForKey(const QString& key) { erase(NSStr(k
 
 void NSMutableDictionary::appendUnchecked(id key, id value) {
     entries_.emplace_back(std::move(key), std::move(value));
-    if (!index_.empty()) {
-        index_.emplace(entries_.back().first, entries_.size() - 1);
+    if (index_) {
+        index_->emplace(entries_.back().first, entries_.size() - 1);
     } else if (entries_.size() > kIndexThreshold) {
         rebuildIndex();
     }

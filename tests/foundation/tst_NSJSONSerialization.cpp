@@ -92,6 +92,9 @@ private slots:
         QTest::newRow("zero byte inside") << QByteArray("[\"a\0b\"]", 7);
         QTest::newRow("latin-1 byte") << QByteArray("[\"caf\xe9\"]");
         QTest::newRow("overlong utf-8") << QByteArray("[\"\xc0\xaf\"]");
+        QTest::newRow("cut utf-8 sequence") << QByteArray("[\"\xe4\xb8\"]");
+        QTest::newRow("utf-8 in a key") << QByteArray("{\"\xff\":1}");
+        QTest::newRow("latin-1 byte outside strings") << QByteArray("[1,\xe9]");
         QTest::newRow("encoded surrogate") << QByteArray("[\"\xed\xa0\x80\"]");
         QTest::newRow("lone low surrogate escape") << QByteArray("[\"\\udc00\"]");
         QTest::newRow("lone high surrogate escape") << QByteArray("[\"\\ud800x\"]");
