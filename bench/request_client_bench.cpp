@@ -83,7 +83,8 @@ void BM_SignatureOnly(benchmark::State& state) {
         auto d = callerParameters();
         d->setObject(NSStr(QStringLiteral("ios")), QStringLiteral("client"));
         d->setObject(NSStr(QStringLiteral("1700000000")), QStringLiteral("timestamp"));
-        d->setObject(NSStr(QStringLiteral("31415926")), QStringLiteral("app_key"));
+        d->setObject(NSStr(NSBundle::mainBundle().stringForKey(QStringLiteral("RequestAppKey"))),
+                     QStringLiteral("app_key"));
         d->setObject(NSStr(QStringLiteral("v1")), QStringLiteral("v"));
         d->setObject(NSStr(QStringLiteral("md5")), QStringLiteral("sign_method"));
         benchmark::DoNotOptimize(TTRequestOperationManager::serializeDictionary(d));

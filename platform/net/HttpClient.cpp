@@ -126,9 +126,11 @@ struct Handlers {
     HttpClient::FailureBlock failure;
 };
 
-// The platform's JSON response handling: an object or array; anything else is
-// an error.
+// The platform's JSON response handling: an object or array; an empty body is no value and
+// no error (a 204, say); anything else is an error.
 Ref<NSError> decodeJSON(const QByteArray& body, id& out) {
+    out = nullptr;
+    if (body.trimmed().isEmpty()) return nullptr;
     Ref<NSError> error;
     out = NSJSONSerialization::JSONObjectWithData(body, 0, &error);
     if (out) return nullptr;

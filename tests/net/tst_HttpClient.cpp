@@ -275,6 +275,13 @@ private slots:
         QVERIFY(array);
         QCOMPARE(array->count(), 1u);
 
+        reply.body = "";
+        server_->setReply(reply);
+        o = post(nullptr, client);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(o->successes, 1);
+        QVERIFY(!o->response);
+
         reply.body = "<html>no</html>";
         server_->setReply(reply);
         o = post(nullptr, client);
