@@ -10,6 +10,7 @@
 #include "UITextField.h"
 #include "UIView.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUiLoader>
 #include <QWidget>
@@ -42,9 +43,17 @@ Ref<UIView> viewForQtClass(const QString& name) {
     return nullptr;
 }
 
-class InterfaceLoader : public QUiLoader {
+// QUiLoader's constructor loads every Designer widget plugin under the library paths, the web
+// engine's among them; with the paths empty for that moment it loads none.
+struct WithoutDesignerPlugins {
+    WithoutDesignerPlugins() : saved(QCoreApplication::libraryPaths()) { QCoreApplication::setLibraryPaths({}); }
+    void restore() { QCoreApplication::setLibraryPaths(saved); }
+    QStringList saved;
+};
+
+class InterfaceLoader : private WithoutDesignerPlugins, public QUiLoader {
 public:
-    explicit InterfaceLoader(QString file) : file_(std::move(file)) {}
+    explicit InterfaceLoader(QString file) : file_(std::move(file)) { restore(); }
     std::vector<Ref<UIView>> made;
 
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {

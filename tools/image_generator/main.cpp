@@ -4,8 +4,8 @@
 //
 //   quorvel-image-generator OUTPUT_DIR
 //
-// Everything is drawn at twice the point size, so it stays sharp on high-density screens; the
-// interface files give every image view a fixed frame.
+// Everything is drawn at twice the point size and saved as name@2x.png, which UIImage reads
+// at scale 2: the images keep their point sizes and stay sharp on high-density screens.
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -420,29 +420,29 @@ struct Entry {
 
 std::vector<Entry> entries() {
     return {
-        {QStringLiteral("Quorvel.png"), title},
-        {QStringLiteral("快速加粉.png"), addFollowers},
-        {QStringLiteral("zhuangbi.png"), wallet},
-        {QStringLiteral("cell_2.png"), flag},
-        {QStringLiteral("cell_3.png"), pen},
-        {QStringLiteral("cell_4.png"), camera},
-        {QStringLiteral("cell_5.png"), clock},
-        {QStringLiteral("cell_6.png"), bubble},
-        {QStringLiteral("cell_7.png"), tag},
-        {QStringLiteral("cell_8.png"), group},
-        {QStringLiteral("cell_9.png"), heart},
-        {QStringLiteral("cell_10.png"), gift},
-        {QStringLiteral("cell_11.png"), shield},
-        {QStringLiteral("cell_12.png"), addressBook},
-        {QStringLiteral("cell_13.png"), book},
-        {QStringLiteral("cell_14.png"), lightBulb},
-        {QStringLiteral("cell_15.png"), megaphone},
-        {QStringLiteral("cell_16.png"), chart},
-        {QStringLiteral("cell_17.png"), star},
+        {QStringLiteral("Quorvel@2x.png"), title},
+        {QStringLiteral("快速加粉@2x.png"), addFollowers},
+        {QStringLiteral("zhuangbi@2x.png"), wallet},
+        {QStringLiteral("cell_2@2x.png"), flag},
+        {QStringLiteral("cell_3@2x.png"), pen},
+        {QStringLiteral("cell_4@2x.png"), camera},
+        {QStringLiteral("cell_5@2x.png"), clock},
+        {QStringLiteral("cell_6@2x.png"), bubble},
+        {QStringLiteral("cell_7@2x.png"), tag},
+        {QStringLiteral("cell_8@2x.png"), group},
+        {QStringLiteral("cell_9@2x.png"), heart},
+        {QStringLiteral("cell_10@2x.png"), gift},
+        {QStringLiteral("cell_11@2x.png"), shield},
+        {QStringLiteral("cell_12@2x.png"), addressBook},
+        {QStringLiteral("cell_13@2x.png"), book},
+        {QStringLiteral("cell_14@2x.png"), lightBulb},
+        {QStringLiteral("cell_15@2x.png"), megaphone},
+        {QStringLiteral("cell_16@2x.png"), chart},
+        {QStringLiteral("cell_17@2x.png"), star},
         {QStringLiteral("iconnn.jpg"), shareIcon},
-        {QStringLiteral("yue_coin.png"), walletPage},
-        {QStringLiteral("header_share.png"), headerShare},
-        {QStringLiteral("header_learn.png"), headerLearn},
+        {QStringLiteral("yue_coin@2x.png"), walletPage},
+        {QStringLiteral("header_share@2x.png"), headerShare},
+        {QStringLiteral("header_learn@2x.png"), headerLearn},
     };
 }
 
