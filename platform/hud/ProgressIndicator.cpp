@@ -22,10 +22,18 @@ State& state() {
 
 void present(ProgressIndicatorView::Kind kind, const Ref<NSString>& status) {
     State& s = state();
+    // A view that was shown as a window of its own (before any window existed) is not moved
+    // into a window later: a fresh one is made there.
+    if (s.view && s.view->isWindow() && UIWindow::keyWindow()) {
+        s.view->hide();
+        s.view->deleteLater();
+        s.view = nullptr;
+    }
     if (!s.view) s.view = new ProgressIndicatorView();
     if (!s.hideTimer) {
         s.hideTimer = std::make_unique<QTimer>();
         s.hideTimer->setSingleShot(true);
+        s.hideTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(s.hideTimer.get(), &QTimer::timeout, s.hideTimer.get(), [] { ProgressIndicator::dismiss(); });
     }
     s.hideTimer->stop();

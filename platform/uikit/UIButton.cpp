@@ -133,7 +133,7 @@ void UIButton::takeInterfaceFileProperties() {
     const QVariant color = button->property("titleColor");
     if (color.isValid() && color.value<QColor>().isValid()) {
         const QColor c = color.value<QColor>();
-        titleColors_[UIControlStateNormal] = UIColor::colorWithRed(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+        titleColors_[UIControlStateNormal] = UIColor::colorWithQColor(c);
     }
     const QVariant bg = button->property("backgroundImage");
     if (bg.isValid()) backgroundImages_[UIControlStateNormal] = UIImage::imageNamed(NSStr(bg.toString()));

@@ -7,6 +7,10 @@ Ref<UIColor> UIColor::colorWithRed(CGFloat red, CGFloat green, CGFloat blue, CGF
     return std::make_shared<UIColor>(CGColor::Space::RGB, std::vector<CGFloat>{red, green, blue, alpha});
 }
 
+Ref<UIColor> UIColor::colorWithQColor(const QColor& c) {
+    return colorWithRed(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+}
+
 Ref<UIColor> UIColor::colorWithWhite(CGFloat white, CGFloat alpha) {
     return std::make_shared<UIColor>(CGColor::Space::Gray, std::vector<CGFloat>{white, alpha});
 }

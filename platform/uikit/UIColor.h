@@ -38,6 +38,9 @@ public:
     bool getWhite(CGFloat* white, CGFloat* alpha) const;
     Ref<UIColor> colorWithAlphaComponent(CGFloat alpha) const;
 
+    // Platform hook: an RGB colour from Qt's 8-bit components (n / 255 each).
+    static Ref<UIColor> colorWithQColor(const QColor& color);
+
     CGColorRef CGColor() const { return cg_; }
     QColor qColor() const { return cg_->qColor(); }
 

@@ -26,6 +26,8 @@ UILabel::UILabel(CGRect frame) : UIView(new UIViewWidget<QLabel>(), frame) {
     font_ = UIFont::systemFontOfSize(17);
     textColor_ = UIColor::blackColor();
     labelOf(widget())->setTextFormat(Qt::PlainText);
+    // Inside a button Qt would otherwise draw the text in the button's text colour.
+    labelOf(widget())->setForegroundRole(QPalette::WindowText);
     setUserInteractionEnabled(false);
     refresh();
 }
@@ -90,7 +92,7 @@ void UILabel::takeInterfaceFileProperties() {
     const QVariant color = label->property("textColor");
     if (color.isValid() && color.value<QColor>().isValid()) {
         const QColor c = color.value<QColor>();
-        textColor_ = UIColor::colorWithRed(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+        textColor_ = UIColor::colorWithQColor(c);
     }
     const Qt::Alignment a = label->alignment();
     alignment_ = a & Qt::AlignHCenter ? NSTextAlignmentCenter

@@ -212,7 +212,7 @@ void UITextField::takeInterfaceFileProperties() {
     const QVariant color = edit->property("textColor");
     if (color.isValid() && color.value<QColor>().isValid()) {
         const QColor c = color.value<QColor>();
-        textColor_ = UIColor::colorWithRed(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+        textColor_ = UIColor::colorWithQColor(c);
     }
     const QVariant keyboard = edit->property("keyboardType");
     if (keyboard.isValid()) setKeyboardType(static_cast<UIKeyboardType>(keyboard.toLongLong()));

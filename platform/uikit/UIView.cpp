@@ -416,9 +416,10 @@ bool UIView::endEditing(bool force) {
 // ---- layout
 
 void UIView::setNeedsLayout() {
-    if (layoutPending_) return;
-    layoutPending_ = true;
+    // Not yet held by a Ref (still being made): the first layout comes with the first frame.
     std::weak_ptr<NSObject> weak = weak_from_this();
+    if (layoutPending_ || weak.expired()) return;
+    layoutPending_ = true;
     dispatch_async_main([weak] {
         if (auto v = std::static_pointer_cast<UIView>(weak.lock())) v->layoutIfNeeded();
     });
@@ -452,7 +453,7 @@ void UIView::takeInterfaceFileProperties() {
     const QVariant bg = widget_->property("backgroundColor");
     if (bg.isValid()) {
         const QColor c = bg.value<QColor>();
-        if (c.isValid()) setBackgroundColor(UIColor::colorWithRed(c.redF(), c.greenF(), c.blueF(), c.alphaF()));
+        if (c.isValid()) setBackgroundColor(UIColor::colorWithQColor(c));
     }
     const QVariant tag = widget_->property("tag");
     if (tag.isValid()) tag_ = tag.toLongLong();
