@@ -19,7 +19,7 @@ Ref<NSString> absoluteString(const Ref<NSString>& self) {
 Ref<NSString> md5_32Bit_String(const Ref<NSString>& self) {
     if (!self) return nullptr;
     // A C string: the hashed input ends at the first zero byte. An unpaired surrogate, which
-    // has no UTF-8 form, is hashed as U+FFFD.
+    // has no UTF-8 form, is hashed as the '?' that stands in for it.
     const QByteArray utf8 = self->UTF8String();
     const CC_LONG length = static_cast<CC_LONG>(std::strlen(utf8.constData()));
     unsigned char digest[CC_MD5_DIGEST_LENGTH];

@@ -390,7 +390,7 @@ public:
     // Writes object; false (and problem set) when some value has no JSON form. The walk keeps its
     // own stack, so nesting depth is bounded only by memory.
     bool write(const id& root) {
-        if (!value(root, 0)) return false;
+        if (!value(root)) return false;
         while (!stack_.empty()) {
             Frame& f = stack_.back();
             if (f.next == f.count) {
@@ -415,10 +415,10 @@ public:
                 if (!string(k->qString())) return false;
                 out += pretty_ ? " : " : ":";
                 const id v = val;  // the frame may move when value() pushes
-                if (!value(v, stack_.size())) return false;
+                if (!value(v)) return false;
             } else {
                 const id v = (*f.items)[i];
-                if (!value(v, stack_.size())) return false;
+                if (!value(v)) return false;
             }
         }
         return true;
@@ -442,7 +442,7 @@ private:
         out.append(static_cast<qsizetype>(depth * 2), ' ');
     }
 
-    bool value(const id& v, std::size_t) {
+    bool value(const id& v) {
         if (!v) {
             problem = QStringLiteral("Invalid nil value in JSON write");
             return false;

@@ -196,6 +196,15 @@ private slots:
         QCOMPARE(write(parse(input)), expected);
     }
 
+    void writingOptions() {
+        const id object = parse("{\"b\":[1,{}],\"a\":\"x/y\"}");
+        QCOMPARE(write(object, NSJSONWritingSortedKeys | NSJSONWritingWithoutEscapingSlashes),
+                 QByteArray("{\"a\":\"x/y\",\"b\":[1,{}]}"));
+        QCOMPARE(write(object, NSJSONWritingPrettyPrinted),
+                 QByteArray("{\n  \"b\" : [\n    1,\n    {}\n  ],\n  \"a\" : \"x\\/y\"\n}"));
+        QCOMPARE(write(NSStr(QStringLiteral("bare")), NSJSONWritingFragmentsAllowed), QByteArray("\"bare\""));
+    }
+
     void refusesWhatJsonCannotHold() {
         const auto withDate = NSMutableDictionary::dictionary();
         withDate->setObject(NSDate::dateWithTimeIntervalSince1970(0), QStringLiteral("when"));
