@@ -118,13 +118,7 @@ Ref<NSArray> UINib::instantiateWithOwner(const id& owner, const Ref<NSDictionary
         qWarning("UINib: cannot open interface file %s", qPrintable(path));
         return nullptr;
     }
-    // QUiLoader loads every Designer plugin it finds when it is made; none is wanted here (the
-    // web engine's would start the whole engine), so it is made while no plugin path is set.
-    const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
     InterfaceLoader loader(path);
-    QCoreApplication::setLibraryPaths(libraryPaths);
-    loader.clearPluginPaths();
     QWidget* top = loader.load(&file, nullptr);
     if (!top) {
         qWarning("UINib: %s: %s", qPrintable(path), qPrintable(loader.errorString()));

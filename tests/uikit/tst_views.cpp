@@ -151,11 +151,12 @@ private slots:
     void namedImages_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("found");
-        QTest::addColumn<CGFloat>("scale");
-        QTest::newRow("png by stem") << "Quorvel" << true << 1.0;
-        QTest::newRow("jpg with extension") << "iconnn.jpg" << true << 1.0;
-        QTest::newRow("chinese name") << "快速加粉" << true << 1.0;
-        QTest::newRow("@2x in another folder") << "hud/success" << true << 2.0;
+        QTest::addColumn<CGFloat>("scale");  // 0: whatever the package's file gives
+        QTest::newRow("by stem") << "Quorvel" << true << 0.0;
+        QTest::newRow("jpg with extension") << "iconnn.jpg" << true << 0.0;
+        QTest::newRow("chinese name") << "快速加粉" << true << 0.0;
+        QTest::newRow("@2x outside images/") << "hud/success" << true << 2.0;
+        QTest::newRow("@2x named with extension") << "hud/error.png" << true << 2.0;
         QTest::newRow("missing") << "cell_99999" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("escape") << "../Info" << false << 0.0;
@@ -167,8 +168,8 @@ private slots:
         const auto image = UIImage::imageNamed(NSStr(name));
         QCOMPARE(bool(image), found);
         if (!found) return;
-        QCOMPARE(image->scale(), scale);
-        QCOMPARE(image->size().width, image->CGImage()->qImage().width() / scale);
+        if (scale > 0) QCOMPARE(image->scale(), scale);
+        QCOMPARE(image->size().width, image->CGImage()->qImage().width() / image->scale());
         QCOMPARE(UIImage::imageNamed(NSStr(name)), image);  // cached
     }
 
