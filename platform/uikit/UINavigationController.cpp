@@ -57,10 +57,12 @@ protected:
         const auto type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
             return false;
+        // Presses reach the deepest widget under the finger, or the window itself when sent to it.
         auto* target = qobject_cast<QWidget*>(watched);
-        if (!target || !area_ || !(target == area_ || area_->isAncestorOf(target))) return false;
+        if (!target || !area_ || !area_->isVisible() || target->window() != area_->window()) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF p = area_->mapFromGlobal(mouse->globalPosition());
+        const QPointF p = area_->mapFromGlobal(target->mapToGlobal(mouse->position()));
+        if (type == QEvent::MouseButtonPress && !area_->rect().contains(p.toPoint())) return false;
         const auto recognizer = nav_->interactivePopGestureRecognizer();
         if (type == QEvent::MouseButtonPress) {
             tracking_ = recognizer->isEnabled() && p.x() <= kEdgeWidth && p.y() >= kTopBars &&

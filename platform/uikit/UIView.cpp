@@ -54,7 +54,11 @@ UIView::~UIView() {
     }
     if (widget_) {
         if (auto* base = dynamic_cast<UIViewWidgetBase*>(widget_.data())) base->uiView = nullptr;
-        delete widget_.data();
+        // The view may be going from inside one of its widget's own handlers (a button whose
+        // tap pops its screen), so the widget is cut loose now and deleted at the next turn.
+        QObject::disconnect(widget_.data(), nullptr, nullptr, nullptr);
+        widget_->hide();
+        widget_->deleteLater();
     }
 }
 

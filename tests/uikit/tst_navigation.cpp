@@ -121,6 +121,80 @@ private slots:
         QCOMPARE(nav_->topViewController(), std::static_pointer_cast<UIViewController>(home_));
     }
 
+    // The back swipe with the mouse: a short drag from the left edge is abandoned, a long one pops.
+    void edgeSwipe_data() {
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<bool>("pops");
+        QTest::newRow("short drag") << 80 << false;
+        QTest::newRow("long drag") << 260 << true;
+    }
+    void edgeSwipe() {
+        QFETCH(int, distance);
+        QFETCH(bool, pops);
+        auto page = std::make_shared<Screen>(QStringLiteral("page"));
+        nav_->pushViewController(page, false);
+        QVERIFY(QTest::qWaitForWindowExposed(window_->widget()));
+        taken();
+        QWidget* w = window_->widget();
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(4, 300));
+        for (int x = 14; x <= 4 + distance; x += 10) QTest::mouseMove(w, QPoint(x, 300));
+        QVERIFY(nav_->isTransitioning());
+        QVERIFY(page->view()->frame().origin.x > 0);  // the page follows the finger
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(4 + distance, 300));
+        QVERIFY(!nav_->isTransitioning());
+        if (pops) {
+            QCOMPARE(taken(), QStringList({"page.viewWillDisappear", "home.viewWillAppear", "page.viewDidDisappear",
+                                           "home.viewDidAppear"}));
+            QCOMPARE(nav_->topViewController(), std::static_pointer_cast<UIViewController>(home_));
+        } else {
+            QCOMPARE(taken(), QStringList({"page.viewWillDisappear", "home.viewWillAppear", "page.viewWillAppear",
+                                           "home.viewWillDisappear", "page.viewDidAppear", "home.viewDidDisappear"}));
+            QCOMPARE(nav_->topViewController(), std::static_pointer_cast<UIViewController>(page));
+        }
+        // A drag that does not start at the edge is no swipe.
+        if (!pops) {
+            QTest::mousePress(w, Qt::LeftButton, {}, QPoint(100, 300));
+            QTest::mouseMove(w, QPoint(300, 300));
+            QVERIFY(!nav_->isTransitioning());
+            QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(300, 300));
+            QVERIFY(taken().isEmpty());
+        }
+    }
+
+    void pushDuringAnimatedPushFinishesTheFirst() {
+        auto a = std::make_shared<Screen>(QStringLiteral("a"));
+        auto b = std::make_shared<Screen>(QStringLiteral("b"));
+        taken();
+        nav_->pushViewController(a, true);
+        nav_->pushViewController(b, true);
+        QTRY_VERIFY(!nav_->isTransitioning());
+        QCOMPARE(taken(),
+                 QStringList({"a.viewDidLoad", "home.viewWillDisappear", "a.viewWillAppear", "home.viewDidDisappear",
+                              "a.viewDidAppear", "b.viewDidLoad", "a.viewWillDisappear", "b.viewWillAppear",
+                              "a.viewDidDisappear", "b.viewDidAppear"}));
+        QCOMPARE(nav_->viewControllers().size(), std::size_t(3));
+        QCOMPARE(nav_->popToRootViewControllerAnimated(false).size(), std::size_t(2));
+        QCOMPARE(taken(), QStringList({"b.viewWillDisappear", "home.viewWillAppear", "b.viewDidDisappear",
+                                       "home.viewDidAppear"}));  // a, never seen, hears nothing
+        QVERIFY(!nav_->popViewControllerAnimated(false));        // the root stays
+    }
+
+    void barShowsTitleViewAndRightItem() {
+        auto page = std::make_shared<Screen>(QStringLiteral("page"));
+        auto titleView = std::make_shared<UIView>(CGRectMake(0, 0, 100, 24));
+        page->navigationItem()->setTitleView(titleView);
+        page->navigationItem()->setRightBarButtonItem(
+            std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemTrash, nullptr, QString()));
+        nav_->pushViewController(page, false);
+        const auto bar = nav_->navigationBar();
+        QCOMPARE(titleView->superview(), std::static_pointer_cast<UIView>(bar));
+        QCOMPARE(titleView->frame(), CGRectMake(137.5, 10, 100, 24));
+        QVERIFY(bar->rightButton());
+        QVERIFY(bar->rightButton()->currentImage());  // the trash glyph
+        QVERIFY(bar->rightButton()->frame().origin.x > 300);
+        QVERIFY(!bar->titleLabel()->superview());
+    }
+
     void backButtonTitleComesFromPreviousItem() {
         home_->navigationItem()->setBackBarButtonItem(
             std::make_shared<UIBarButtonItem>(NSStr("返回"), UIBarButtonItemStylePlain, nullptr, QString()));
