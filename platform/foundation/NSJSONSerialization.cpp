@@ -342,6 +342,9 @@ private:
     KeyCache keys_;
 };
 
+// RapidJSON's event reader feeds the tree builder: in bench/json_bench it builds the same tree
+// about twice as fast as nlohmann's event parser, and its iterative mode keeps nesting off the
+// stack. Encoding is checked by the builder (see decode), so the reader does not check it again.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 id parseUtf8(const QByteArray& text, qsizetype offset, NSJSONReadingOptions options, Ref<NSError>* error) {
