@@ -1,13 +1,16 @@
 // The address book under the contact generator's two loads, each beside the same work done
 // with SQLite directly on the same file in the same run:
-//   - a 500-contact run, a handle and a save per contact, beside 500 single-row transactions;
-//   - the deletion by prefix over 100,000 people of whom 10,000 match, beside one DELETE.
+//   - a 500-contact run through the generator's creatNewRecordWithPhone:Name: (a handle and a
+//     save per contact), beside the same 500 contacts as single-row transactions;
+//   - the generator's confirmed deletion over 100,000 people of whom 10,000 match, beside one
+//     DELETE of the same rows.
 // Each reports its ratio (address book time / direct time) as the counter "ratio".
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
+#include "QuickAddBookViewController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -23,7 +26,6 @@ namespace {
 constexpr int kRunSize = 500;
 constexpr int kPeople = 100000;
 constexpr int kMatching = 10000;
-const QString kPrefix = QStringLiteral("Qox");
 
 QString bookFile() { return QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("AddressBook.sqlite3"); }
 
@@ -71,35 +73,15 @@ public:
     sqlite3* db_ = nullptr;
 };
 
-// What the generator does for one contact: its own handle, one person, one save.
-void writeContact(const QString& phone, const QString& name) {
-    ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
-    ABRecordRef person = ABPersonCreate();
-    ABRecordSetValue(person, kABPersonFirstNameProperty, NSStr(name), nullptr);
-    ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-    ABMultiValueAddValueAndLabel(phones, NSStr(phone), kABPersonPhoneMobileLabel, nullptr);
-    ABRecordSetValue(person, kABPersonPhoneProperty, phones, nullptr);
-    CFRelease(phones);
-    ABAddressBookAddRecord(book, person, nullptr);
-    ABAddressBookSave(book, nullptr);
-    CFRelease(person);
-    CFRelease(book);
-}
-
-// What the deletion does once confirmed: one pass over everybody, one save.
-void deleteByPrefix(const QString& prefix) {
-    ABAddressBookRef book = ABAddressBookCreate();
-    CFArrayRef people = ABAddressBookCopyArrayOfAllPeople(book);
-    for (const auto& item : *people) {
-        auto person = std::static_pointer_cast<ABRecord>(item);
-        CFTypeRef first = ABRecordCopyValue(person, kABPersonFirstNameProperty);
-        const auto name = as<NSString>(first);
-        if (name && name->hasPrefix(prefix)) ABAddressBookRemoveRecord(book, person, nullptr);
-        CFRelease(first);
-    }
-    ABAddressBookSave(book, nullptr);
-    CFRelease(people);
-    CFRelease(book);
+// The generator screen, whose own methods do the work: creatNewRecordWithPhone:Name: (a handle
+// and a save per contact) and the confirmed deletion (one pass over everybody, one save).
+Ref<QuickAddBookViewController> screen() {
+    static const Ref<QuickAddBookViewController> instance = [] {
+        auto made = std::make_shared<QuickAddBookViewController>();
+        made->view();  // loads the interface file: the deletion reads the (empty) name field
+        return made;
+    }();
+    return instance;
 }
 
 // The machine's load drifts; each iteration times both sides back to back so that the ratio
@@ -124,9 +106,10 @@ void BM_Run500(benchmark::State& state) {
     for (auto _ : state) {
         const QString base = QStringLiteral("Qox-0102%1").arg(run, 4, 10, QLatin1Char('0'));
         auto started = Clock::now();
+        const auto generator = screen();
         for (int n = 0; n < kRunSize; ++n)
-            writeContact(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')),
-                         QStringLiteral("%1-%2").arg(base).arg(n));
+            generator->creatNewRecordWithPhone(NSStr(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0'))),
+                                               NSStr(base + QLatin1Char('-') + QString::number(n)));
         const double ourTime = seconds(started);
         ours += ourTime;
         state.SetIterationTime(ourTime);
@@ -177,7 +160,7 @@ void BM_DeletePrefix(benchmark::State& state) {
     for (auto _ : state) {
         prepareDeletion(direct, salt++);
         auto started = Clock::now();
-        deleteByPrefix(kPrefix);
+        screen()->alertViewDidDismissWithButtonIndex(nullptr, 1);  // "确定" with an empty field: prefix Qox
         const double ourTime = seconds(started);
         ours += ourTime;
         state.SetIterationTime(ourTime);
@@ -201,7 +184,8 @@ BENCHMARK(BM_DeletePrefix)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     qputenv("QUORVEL_DATA_DIR", folder.path().toUtf8());
     ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(),
