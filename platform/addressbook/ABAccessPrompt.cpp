@@ -32,7 +32,9 @@ public:
         box->setAutoFillBackground(true);
         box->setStyleSheet(
             QStringLiteral("#ABAccessPromptBox { background: #f4f4f4; border-radius: 12px; }"
-                           "QPushButton { border: none; color: #007aff; font-size: 17px; padding: 11px; }"));
+                           "QPushButton { border: none; border-top: 1px solid #c8c7cc; color: #007aff; font-size: 17px;"
+                           " padding: 11px; }"
+                           "#ABAccessPromptRefuse { border-right: 1px solid #c8c7cc; }"));
         auto* title = new QLabel(kTitleFormat.arg(applicationName), box);
         title->setObjectName(QStringLiteral("ABAccessPromptTitle"));
         title->setWordWrap(true);
