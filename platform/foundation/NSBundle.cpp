@@ -130,6 +130,10 @@ QString dataDirectory() {
         if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
         dir = base + QStringLiteral("/quorvel");
     }
-    QDir().mkpath(dir);
+    // Callers ask for the folder on every save; make it only when the path is new to this process.
+    static std::mutex mutex;
+    static QString made;
+    std::lock_guard lock(mutex);
+    if (dir != made && QDir().mkpath(dir)) made = dir;
     return dir;
 }
