@@ -226,6 +226,8 @@ Ref<UIAlertView> UIAlertView::visibleAlert() { return current() && current()->vi
 
 std::size_t UIAlertView::queuedAlertCount() { return queue().size(); }
 
+bool UIAlertView::isAnyAlertPending() { return current() || !queue().empty(); }
+
 void UIAlertView::layoutSubviews() {
     const CGRect b = bounds();
     const CGFloat inner = kBoxWidth - 2 * kPadding;

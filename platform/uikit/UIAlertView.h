@@ -69,6 +69,8 @@ public:
     // The alert on screen now, if any, and how many wait behind it (for tests and screenshots).
     static Ref<UIAlertView> visibleAlert();
     static std::size_t queuedAlertCount();
+    // True while an alert shows, waits, or has left the screen without its delegate told yet.
+    static bool isAnyAlertPending();
     // The button widget for index (tests tap it like a user).
     Ref<UIButton> buttonAtIndex(NSInteger index) const;
 

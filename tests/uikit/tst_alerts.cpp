@@ -38,7 +38,20 @@ private slots:
         window_->setRootViewController(std::make_shared<UIViewController>());
         window_->makeKeyAndVisible();
     }
-    void cleanup() { QTRY_VERIFY(!UIAlertView::visibleAlert()); }
+    void cleanup() { QTRY_VERIFY(!UIAlertView::isAnyAlertPending()); }
+
+    // The screen size is a package setting; the window and its overlays follow it.
+    void screenSizeFromSettings() {
+        if (qEnvironmentVariable("QUORVEL_ScreenWidth") != QLatin1String("320")) QSKIP("run through CTest");
+        QCOMPARE(UIScreen::mainScreen()->bounds(), CGRectMake(0, 0, 320, 568));
+        QCOMPARE(window_->widget()->size(), QSize(320, 568));
+        auto alert = std::make_shared<UIAlertView>(S("标题"), S("内容"), nullptr, S("取消"));
+        alert->show();
+        QCOMPARE(alert->widget()->size(), QSize(320, 568));
+        const QRect box = alert->subviews().front()->widget()->geometry();
+        alert->dismissWithClickedButtonIndex(0, false);
+        QCOMPARE(box.x() + box.width() / 2, 160);  // centred
+    }
 
     void buttonIndexes_data() {
         QTest::addColumn<bool>("withCancel");
