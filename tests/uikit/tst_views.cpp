@@ -1,5 +1,6 @@
 // Views, controls, interface files, images, the window and the application object.
 
+#include "NSRunLoop.h"
 #include "UIKit.h"
 #include "UIStatusBarWidget.h"
 
@@ -44,6 +45,19 @@ private:
 };
 
 QPoint centreOf(const Ref<UIView>& v) { return v->widget()->rect().center(); }
+
+// An application delegate made by UIApplicationMain from its class name.
+class LaunchProbe : public UIResponder, public UIApplicationDelegate {
+public:
+    static inline int launches = 0;
+    bool applicationDidFinishLaunchingWithOptions(const Ref<UIApplication>& app,
+                                                  const Ref<NSDictionary>& options) override {
+        ++launches;
+        if (app != UIApplication::sharedApplication() || options) return false;
+        dispatch_async_main([] { QCoreApplication::exit(7); });
+        return true;
+    }
+};
 }  // namespace
 
 class ViewsTest : public QObject {
@@ -258,6 +272,18 @@ private slots:
         window->removeOverlay(overlay);
         QVERIFY(!overlay->parentWidget());
         delete overlay;
+    }
+
+    void applicationMainMakesTheDelegateByName() {
+        char name[] = "quorvel";
+        char* argv[] = {name, nullptr};
+        const int status = UIApplicationMain(1, argv, nullptr, NSStringFromClass<LaunchProbe>());
+        QCOMPARE(status, 7);
+        QCOMPARE(LaunchProbe::launches, 1);
+        QVERIFY(dynamic_cast<LaunchProbe*>(UIApplication::sharedApplication()->delegate().get()));
+        QCOMPARE(NSStringFromClass<LaunchProbe>()->qString(), QStringLiteral("LaunchProbe"));
+        QVERIFY(as<LaunchProbe>(NSClassFromStringMake(NSStr("LaunchProbe"))));
+        QVERIFY(!NSClassFromStringMake(NSStr("NoSuchClass")));
     }
 
     void applicationSendsToTheResponderChain() {
