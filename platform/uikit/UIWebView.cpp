@@ -109,8 +109,8 @@ public:
     UIWebView* owner = nullptr;
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
-        return owner ? owner->shouldStart(url, navigationType(type)) : false;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        return owner ? owner->navigationRequested(url, type, isMainFrame) : false;
     }
 };
 
@@ -125,25 +125,7 @@ UIWebView::UIWebView(CGRect frame) : UIView(new WebWidget(), frame) {
     view->setPage(page);
     QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
         const auto keep = weak_from_this().lock();  // nil while this view is being destroyed
-        if (!keep) return;
-        switch (info.status()) {
-            case QWebEngineLoadingInfo::LoadStartedStatus:
-                loadStarted(info.url());
-                break;
-            case QWebEngineLoadingInfo::LoadSucceededStatus:
-                loadSucceeded();
-                break;
-            case QWebEngineLoadingInfo::LoadStoppedStatus:
-                loadFailed(urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), info.url()));
-                break;
-            case QWebEngineLoadingInfo::LoadFailedStatus:
-                // An HTTP status with a page is a finished load on the platform.
-                if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain)
-                    loadSucceeded();
-                else
-                    loadFailed(urlError(urlErrorCode(info.errorCode()), info.errorString(), info.url()));
-                break;
-        }
+        if (keep) loadingChanged(info);
     });
 }
 
@@ -258,20 +240,69 @@ bool UIWebView::shouldStart(const QUrl& url, UIWebViewNavigationType type) {
     return delegate->webViewShouldStartLoadWithRequestNavigationType(keep, request, type);
 }
 
-void UIWebView::loadStarted(const QUrl& url) {
+bool UIWebView::navigationRequested(const QUrl& url, int engineType, bool isMainFrame) {
+    const auto type = static_cast<QWebEnginePage::NavigationType>(engineType);
     const auto keep = self<UIWebView>();
-    if (loading_) {
-        // The engine drops a load that a newer navigation replaces without a word: say it here.
-        loading_ = false;
-        if (auto delegate = this->delegate())
-            delegate->webViewDidFailLoadWithError(
-                keep, urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), loadingURL_));
+    const bool accepted = shouldStart(url, navigationType(type));
+    if (!isMainFrame) return accepted;
+    if (!accepted) {
+        // The engine still reports a start and an abort for it; the platform reports nothing.
+        if (!loading_) refusedURL_ = url;
+        return false;
     }
+    if (type == QWebEnginePage::NavigationTypeRedirect) {
+        loadingURL_ = url;
+        return true;
+    }
+    if (loading_) {
+        // The engine goes on with one load from the old address to the new one without a word
+        // about the old: the platform reports it cancelled and the new one started.
+        loadFailed(urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), loadingURL_));
+        loadStarted(url);
+    }
+    return true;
+}
+
+void UIWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        if (!refusedURL_.isEmpty() && info.url() == refusedURL_) {
+            ignoringRefused_ = true;
+            refusedURL_.clear();
+            return;
+        }
+        if (loading_) return;  // already reported when the navigation was asked for
+        loadStarted(info.url());
+        return;
+    }
+    if (ignoringRefused_) {
+        ignoringRefused_ = false;
+        return;
+    }
+    switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            loadSucceeded();
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            loadFailed(urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), info.url()));
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            // An HTTP error status with its page is a finished load on the platform.
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                loadSucceeded();
+            else
+                loadFailed(urlError(urlErrorCode(info.errorCode()), info.errorString(), info.url()));
+            break;
+        default:
+            break;
+    }
+}
+
+void UIWebView::loadStarted(const QUrl& url) {
     loading_ = true;
     loadingURL_ = url;
     if (!request_ || !request_->URL() || request_->URL()->qUrl() != url)
         request_ = NSURLRequest::requestWithURL(std::make_shared<NSURL>(url));
-    if (auto delegate = this->delegate()) delegate->webViewDidStartLoad(keep);
+    if (auto delegate = this->delegate()) delegate->webViewDidStartLoad(self<UIWebView>());
 }
 
 void UIWebView::loadSucceeded() {

@@ -27,6 +27,7 @@
 #include <memory>
 
 class UIWebView;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 enum UIWebViewNavigationType : NSInteger {
@@ -99,6 +100,8 @@ public:
 private:
     friend class UIWebViewPage;
     bool shouldStart(const QUrl& url, UIWebViewNavigationType type);
+    bool navigationRequested(const QUrl& url, int engineType, bool isMainFrame);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
     void loadStarted(const QUrl& url);
     void loadSucceeded();
     void loadFailed(const Ref<NSError>& error);
@@ -109,4 +112,6 @@ private:
     bool scalesPageToFit_ = false;
     bool loading_ = false;
     QUrl loadingURL_;
+    QUrl refusedURL_;
+    bool ignoringRefused_ = false;
 };
