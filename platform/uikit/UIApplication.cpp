@@ -1,5 +1,6 @@
 #include "UIApplication.h"
 
+#include "LaunchServices.h"
 #include "NSBundle.h"
 #include "UIClassRegistry.h"
 #include "UIFont.h"
@@ -79,6 +80,8 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
     const QString display = NSBundle::mainBundle().stringForKey(QStringLiteral("CFBundleDisplayName"));
     if (!display.isEmpty()) QGuiApplication::setApplicationDisplayName(display);
     QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
+    // One instance per user: a start while one runs hands its URL over and ends.
+    if (const auto handedOver = LaunchServices::claimOrHandOver()) return *handedOver;
 
     auto app = UIApplication::sharedApplication();
     if (delegateClassName) {
@@ -88,7 +91,8 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
             qFatal("UIApplicationMain: no application delegate class named %s",
                    qPrintable(delegateClassName->qString()));
         app->setDelegate(delegate);
-        delegate->applicationDidFinishLaunchingWithOptions(app, nullptr);
+        delegate->applicationDidFinishLaunchingWithOptions(app, LaunchServices::launchOptions());
+        LaunchServices::finishLaunching(app);
         delegate->applicationDidBecomeActive(app);
     }
     const int status = QApplication::exec();

@@ -5,6 +5,7 @@
 #include "UIViewWidget.h"
 #include "UIWindow.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -44,6 +45,9 @@ void UIView::attach(QWidget* widget, CGRect frame) {
 
 UIView::~UIView() {
     layer_->setChangeHandler({});
+    // A view that outlives the application object (one kept by a static, an alert still up when
+    // the program quits) leaves its widgets alone: the window system under them is gone.
+    if (!QCoreApplication::instance()) return;
     for (auto& sub : subviews_) {
         sub->superview_.reset();
         // A subview that lives on elsewhere keeps its widget; Qt would otherwise delete it with ours.
