@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainViewController.h"
+#include "NSURL.h"
 #include "ShareService.h"
 #include "TTUmengManager.h"
 

@@ -34,12 +34,7 @@ enum class HttpResponseSerialization {
 // userInfo keys of the client's errors.
 inline const QString HttpClientStatusCodeKey = QStringLiteral("HttpClientStatusCode");
 inline const QString NSErrorFailingURLStringKey = QStringLiteral("NSErrorFailingURLStringKey");
-constexpr NSInteger NSURLErrorUnknown = -1;
-constexpr NSInteger NSURLErrorBadURL = -1000;
-constexpr NSInteger NSURLErrorUnsupportedURL = -1002;
-constexpr NSInteger NSURLErrorCannotFindHost = -1003;
-constexpr NSInteger NSURLErrorNotConnectedToInternet = -1009;
-constexpr NSInteger NSURLErrorSecureConnectionFailed = -1200;
+// The NSURLError codes are in NSError.h.
 
 class HttpClient : public NSObject {
 public:

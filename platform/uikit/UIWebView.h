@@ -52,15 +52,6 @@ public:
     virtual void webViewDidFailLoadWithError(const Ref<UIWebView>& /*webView*/, const Ref<NSError>& /*error*/) {}
 };
 
-// The URL-loading errors the web view reports beside NSError.h's.
-constexpr NSInteger NSURLErrorUnknown = -1;
-constexpr NSInteger NSURLErrorBadURL = -1000;
-constexpr NSInteger NSURLErrorUnsupportedURL = -1002;
-constexpr NSInteger NSURLErrorCannotFindHost = -1003;
-constexpr NSInteger NSURLErrorNotConnectedToInternet = -1009;
-constexpr NSInteger NSURLErrorSecureConnectionFailed = -1200;
-constexpr NSInteger NSURLErrorServerCertificateUntrusted = -1202;
-
 class UIWebView : public UIView {
 public:
     UIWebView() : UIWebView(CGRectZero) {}
