@@ -197,44 +197,33 @@ void CALayer::tick() {
     notify();
 }
 
-CGAffineTransform CALayer::presentationTransform() const {
-    CGAffineTransform t = transform_;
+void CALayer::applyRunningAnimations(const QString& keyPathX, const QString& keyPathY, CGFloat& x, CGFloat& y) const {
     const double clock = now();
     for (const auto& r : running_) {
         auto p = std::dynamic_pointer_cast<CAPropertyAnimation>(r.animation);
         if (!p) continue;
-        const bool x = p->keyPath() == QLatin1String("transform.translation.x");
-        const bool y = p->keyPath() == QLatin1String("transform.translation.y");
-        if (!x && !y) continue;
+        const bool isX = p->keyPath() == keyPathX;
+        if (!isX && p->keyPath() != keyPathY) continue;
         const double d = p->effectiveDuration();
         double local = std::fmod(std::max(0.0, clock - r.begin), d) / d;
         if (clock - r.begin >= d * std::max(1.0f, p->repeatCount())) local = 1;
         if (auto f = p->timingFunction()) local = f->evaluate(local);
         const auto v = p->valueAtProgress(local);
         if (!v) continue;
-        CGFloat& target = x ? t.tx : t.ty;
+        CGFloat& target = isX ? x : y;
         target = p->isAdditive() ? target + *v : *v;
     }
+}
+
+CGAffineTransform CALayer::presentationTransform() const {
+    CGAffineTransform t = transform_;
+    applyRunningAnimations(QStringLiteral("transform.translation.x"), QStringLiteral("transform.translation.y"), t.tx,
+                           t.ty);
     return t;
 }
 
 CGPoint CALayer::presentationPosition() const {
     CGPoint pos = position_;
-    const double clock = now();
-    for (const auto& r : running_) {
-        auto p = std::dynamic_pointer_cast<CAPropertyAnimation>(r.animation);
-        if (!p) continue;
-        const bool x = p->keyPath() == QLatin1String("position.x");
-        const bool y = p->keyPath() == QLatin1String("position.y");
-        if (!x && !y) continue;
-        const double d = p->effectiveDuration();
-        double local = std::fmod(std::max(0.0, clock - r.begin), d) / d;
-        if (clock - r.begin >= d * std::max(1.0f, p->repeatCount())) local = 1;
-        if (auto f = p->timingFunction()) local = f->evaluate(local);
-        const auto v = p->valueAtProgress(local);
-        if (!v) continue;
-        CGFloat& target = x ? pos.x : pos.y;
-        target = p->isAdditive() ? target + *v : *v;
-    }
+    applyRunningAnimations(QStringLiteral("position.x"), QStringLiteral("position.y"), pos.x, pos.y);
     return pos;
 }

@@ -100,6 +100,8 @@ private:
     CGColorRef borderColor_;
     float opacity_ = 1;
     bool hidden_ = false;
+    // Adds the running animations of the two key paths to x and y, as they stand now.
+    void applyRunningAnimations(const QString& keyPathX, const QString& keyPathY, CGFloat& x, CGFloat& y) const;
     std::vector<Running> running_;
     std::unique_ptr<QTimer> timer_;
     std::function<void()> changed_;
