@@ -1,6 +1,7 @@
 #include "NSURL.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,9 +53,15 @@ Ref<NSURL> NSURL::URLWithString(const Ref<NSString>& text) {
         if (c == u'%' && (i + 2 >= s.size() || !isHex(s.at(i + 1).unicode()) || !isHex(s.at(i + 2).unicode())))
             return nullptr;
     }
-    QUrl url(s, QUrl::StrictMode);
-    if (!url.isValid()) return nullptr;
-    return std::make_shared<NSURL>(std::move(url));
+    // A scheme, when there is one, is a letter followed by letters, digits, "+", "-" or ".".
+    const qsizetype colon = s.indexOf(u':');
+    const qsizetype delimiter = s.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (colon == 0) return nullptr;
+    if (colon > 0 && (delimiter < 0 || colon < delimiter)) {
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
+        if (!scheme.match(s.left(colon)).hasMatch()) return nullptr;
+    }
+    return std::make_shared<NSURL>(s, QUrl(s, QUrl::TolerantMode));
 }
 
 Ref<NSURL> NSURL::fileURLWithPath(const Ref<NSString>& path) {
@@ -62,7 +69,7 @@ Ref<NSURL> NSURL::fileURLWithPath(const Ref<NSString>& path) {
     return std::make_shared<NSURL>(QUrl::fromLocalFile(QFileInfo(path->qString()).absoluteFilePath()));
 }
 
-Ref<NSString> NSURL::absoluteString() const { return NSStr(url_.toString(QUrl::FullyEncoded)); }
+Ref<NSString> NSURL::absoluteString() const { return NSStr(text_); }
 
 Ref<NSString> NSURL::scheme() const { return url_.scheme().isEmpty() ? nullptr : NSStr(url_.scheme()); }
 
@@ -74,7 +81,7 @@ Ref<NSString> NSURL::query() const { return url_.hasQuery() ? NSStr(url_.query(Q
 
 bool NSURL::isEqual(const NSObject& other) const {
     const auto* url = dynamic_cast<const NSURL*>(&other);
-    return url && url->url_ == url_;
+    return url && url->text_ == text_;
 }
 
-std::size_t NSURL::hash() const { return qHash(url_); }
+std::size_t NSURL::hash() const { return qHash(text_); }

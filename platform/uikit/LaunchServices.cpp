@@ -142,9 +142,9 @@ QString LaunchServices::urlFromArguments(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument.startsWith(u'-')) continue;
-        const QUrl url(argument, QUrl::StrictMode);
+        const auto url = NSURL::URLWithString(argument);
         // A scheme of one letter would be a Windows drive; a path has none.
-        if (url.isValid() && url.scheme().size() > 1) return argument;
+        if (url && url->scheme() && url->scheme()->length() > 1) return argument;
     }
     return {};
 }
@@ -202,6 +202,40 @@ void LaunchServices::setURLHandler(std::function<bool(const QString&)> handler, 
 }
 
 void LaunchServices::releaseSingleInstance() { InstanceServer::shared().close(); }
+
+namespace {
+
+// Hands url (empty: a request to come to the front) to the instance listening at path. Nothing
+// when none listens there; else the exit status, the answer told on the console when it is no.
+std::optional<int> handOver(const QString& path, const QString& url) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kConnectMs)) return std::nullopt;
+    const QByteArray utf8 = url.toUtf8();
+    if (utf8.contains('\n') || utf8.contains('\r') || utf8.size() > LaunchServices::kMaxURLBytes) {
+        std::fprintf(stderr, "Cannot hand over the URL: it is too long or contains a line break\n");
+        return 1;
+    }
+    socket.write(url.isEmpty() ? QByteArray("SHOW\n") : "OPEN " + utf8 + '\n');
+    socket.flush();
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
+    if (!answer.contains('\n')) {
+        std::fprintf(stderr, "Cannot reach the running application: it did not answer\n");
+        return 1;
+    }
+    if (answer.trimmed() == "YES") return 0;
+    std::fprintf(stderr, "The running application did not take %s\n", qPrintable(url));
+    return 1;
+}
+
+}  // namespace
+
+std::optional<int> LaunchServices::handOverToRunningInstance(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return handOver(instanceSocketPath(), urlFromArguments(arguments));
+}
 
 std::optional<int> LaunchServices::claimOrHandOver() {
     launchURL() = urlFromArguments(QCoreApplication::arguments());

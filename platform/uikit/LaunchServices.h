@@ -31,6 +31,9 @@ public:
     };
 
     // ---- what UIApplicationMain calls
+    // Before the application object exists (so a hand-over needs no display): when an instance
+    // runs, hands it the URL among the arguments and gives the exit status to end with.
+    static std::optional<int> handOverToRunningInstance(int argc, char* argv[]);
     // Reads the program's arguments: when an instance already runs, hands it the URL (or asks
     // it to come to the front) and gives the exit status this process ends with; otherwise
     // this process becomes the instance and nothing is returned.

@@ -74,6 +74,8 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
                qPrintable(principalClassName->qString()));
     std::unique_ptr<QApplication> owned;
     if (!QCoreApplication::instance()) {
+        // A start that only hands a URL to the running instance needs no window system.
+        if (const auto handedOver = LaunchServices::handOverToRunningInstance(argc, argv)) return *handedOver;
         static int count = argc;
         owned = std::make_unique<QApplication>(count, argv);
     }
@@ -97,5 +99,7 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
     }
     const int status = QApplication::exec();
     if (auto d = app->delegate()) d->applicationWillTerminate(app);
+    // The delegate's window and screens go while the application object they draw with exists.
+    if (owned) app->setDelegate(nullptr);
     return status;
 }
