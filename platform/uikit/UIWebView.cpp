@@ -5,49 +5,79 @@
 #include "UIClassRegistry.h"
 #include "UIViewWidget.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-
-#include <unistd.h>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 QUORVEL_REGISTER_CLASS(UIWebView)
 
 namespace {
+// The engine, loaded with the first web view, draws with OpenGL contexts shared with the
+// application's; that must be asked for before the application object is made, so it is asked
+// for when a program that can show web views starts (as the engine does itself when linked).
+const bool sharesOpenGLContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
+}  // namespace
 
-bool engineStarted = false;
+namespace {
 
-// The engine's shared profile, with cookies and cache in the data folder. Chromium refuses to
-// run as root with its sandbox on; the sandbox stays on for everyone else.
-QWebEngineProfile* sharedProfile() {
-    static QWebEngineProfile* profile = [] {
-        if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        auto* p = QWebEngineProfile::defaultProfile();
-        const QString folder = QDir(dataDirectory()).filePath(QStringLiteral("WebKit"));
-        p->setPersistentStoragePath(folder);
-        p->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
-        p->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        return p;
-    }();
-    engineStarted = true;
-    return profile;
+using UIWebViewEngine::ErrorDomain;
+using UIWebViewEngine::Navigation;
+using UIWebViewEngine::Status;
+
+// The engine module, loaded once, on the first web view.
+struct Engine {
+    UIWebViewEngine::CreateFunction create = nullptr;
+    bool tried = false;
+};
+
+Engine& engineState() {
+    static Engine e;
+    return e;
 }
 
-UIWebViewNavigationType navigationType(QWebEnginePage::NavigationType type) {
-    switch (type) {
-        case QWebEnginePage::NavigationTypeLinkClicked:
+Engine& engine() {
+    Engine& e = engineState();
+    if (e.tried) return e;
+    e.tried = true;
+    // Next to the program, then where "cmake --install" puts it, then where the build made it.
+    QStringList places;
+    const QString named = qEnvironmentVariable("QUORVEL_WEBENGINE_MODULE");
+    if (!named.isEmpty()) places << named;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    places << QDir(programDir).filePath(QStringLiteral("libquorvel_webengine.so"))
+           << QDir(programDir).filePath(QStringLiteral("../lib/quorvel/libquorvel_webengine.so"))
+           << QStringLiteral(QUORVEL_WEBENGINE_BUILD_PATH);
+    QStringList failures;
+    for (const QString& place : places) {
+        if (!QFileInfo::exists(place)) continue;
+        QLibrary library(place);
+        library.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+        if (auto create =
+                reinterpret_cast<UIWebViewEngine::CreateFunction>(library.resolve(UIWebViewEngine::kCreateSymbol))) {
+            e.create = create;
+            return e;
+        }
+        failures << place + QStringLiteral(": ") + library.errorString();
+    }
+    qCritical("UIWebView: the web engine module could not be loaded; web pages will fail to load. Tried: %s%s",
+              qPrintable(places.join(QStringLiteral(", "))),
+              failures.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + u')'));
+    return e;
+}
+
+UIWebViewNavigationType navigationType(Navigation kind) {
+    switch (kind) {
+        case Navigation::LinkClicked:
             return UIWebViewNavigationTypeLinkClicked;
-        case QWebEnginePage::NavigationTypeFormSubmitted:
+        case Navigation::FormSubmitted:
             return UIWebViewNavigationTypeFormSubmitted;
-        case QWebEnginePage::NavigationTypeBackForward:
+        case Navigation::BackForward:
             return UIWebViewNavigationTypeBackForward;
-        case QWebEnginePage::NavigationTypeReload:
+        case Navigation::Reload:
             return UIWebViewNavigationTypeReload;
         default:
             return UIWebViewNavigationTypeOther;  // typed (loadRequest), redirects, scripts
@@ -102,106 +132,92 @@ bool isLoadableScheme(const QUrl& url) {
 
 }  // namespace
 
-// The page: asks the view's delegate before each navigation.
-class UIWebViewPage : public QWebEnginePage {
-public:
-    UIWebViewPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-    UIWebView* owner = nullptr;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        return owner ? owner->navigationRequested(url, type, isMainFrame) : false;
-    }
-};
-
-namespace {
-class WebWidget : public UIViewWidget<QWebEngineView> {};
-}  // namespace
-
-UIWebView::UIWebView(CGRect frame) : UIView(new WebWidget(), frame) {
-    auto* view = webEngineView();
-    auto* page = new UIWebViewPage(sharedProfile(), view);
-    page->owner = this;
-    view->setPage(page);
-    QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
-        const auto keep = weak_from_this().lock();  // nil while this view is being destroyed
-        if (keep) loadingChanged(info);
-    });
+UIWebView::UIWebView(CGRect frame) : UIView(frame) {
+    auto* layout = new QVBoxLayout(widget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto create = engine().create;
+    if (!create) return;
+    UIWebViewEngine::Callbacks callbacks;
+    // Both run on the main thread, from the engine's own signals; a view being destroyed has
+    // detached them first.
+    callbacks.navigationRequested = [this](const QUrl& url, Navigation kind, bool isMainFrame) {
+        return weak_from_this().lock() ? navigationRequested(url, kind, isMainFrame) : false;
+    };
+    callbacks.loading = [this](Status status, const QUrl& url, ErrorDomain domain, int code, const QString& text) {
+        if (weak_from_this().lock()) loadingChanged(status, url, domain, code, text);
+    };
+    backend_.reset(create(widget(), QDir(dataDirectory()).filePath(QStringLiteral("WebKit")), std::move(callbacks)));
+    layout->addWidget(backend_->widget());
 }
 
 UIWebView::~UIWebView() {
     delegate_.reset();
-    if (auto* view = webEngineView()) {
-        if (auto* page = dynamic_cast<UIWebViewPage*>(view->page())) {
-            page->owner = nullptr;
-            QObject::disconnect(page, nullptr, nullptr, nullptr);
-            page->triggerAction(QWebEnginePage::Stop);
-        }
+    if (backend_) {
+        backend_->detach();
+        backend_->stop();
     }
 }
 
-bool UIWebView::hasStartedEngine() { return engineStarted; }
+bool UIWebView::hasStartedEngine() { return engineState().create != nullptr; }
 
-QWebEngineView* UIWebView::webEngineView() const { return static_cast<QWebEngineView*>(widget()); }
+QWidget* UIWebView::engineWidget() const { return backend_ ? backend_->widget() : nullptr; }
+
+void UIWebView::reportLater(NSInteger code, const QString& text, const QUrl& url) {
+    std::weak_ptr<NSObject> weak = weak_from_this();
+    dispatch_async_main(
+        [weak, code, text, url] {
+            if (auto self = std::static_pointer_cast<UIWebView>(weak.lock()))
+                if (auto delegate = self->delegate())
+                    delegate->webViewDidFailLoadWithError(self, urlError(code, text, url));
+        },
+        widget());
+}
 
 void UIWebView::loadRequest(const Ref<NSURLRequest>& request) {
     request_ = request;
     const Ref<NSURL> url = request ? request->URL() : nullptr;
-    auto* view = webEngineView();
-    if (!view) return;
     if (!url || !isLoadableScheme(url->qUrl())) {
         // Reported like any refused load, at a later turn, after the delegate was asked.
         const QUrl target = url ? url->qUrl() : QUrl();
         if (!shouldStart(target, UIWebViewNavigationTypeOther)) return;
-        const NSInteger code = url ? NSURLErrorUnsupportedURL : NSURLErrorBadURL;
-        const QString text = url ? QStringLiteral("unsupported URL") : QStringLiteral("bad URL");
-        std::weak_ptr<NSObject> weak = weak_from_this();
-        dispatch_async_main(
-            [weak, code, text, target] {
-                if (auto self = std::static_pointer_cast<UIWebView>(weak.lock())) {
-                    if (auto delegate = self->delegate())
-                        delegate->webViewDidFailLoadWithError(self, urlError(code, text, target));
-                }
-            },
-            view);
+        reportLater(url ? NSURLErrorUnsupportedURL : NSURLErrorBadURL,
+                    url ? QStringLiteral("unsupported URL") : QStringLiteral("bad URL"), target);
         return;
     }
-    view->setUrl(url->qUrl());
+    if (!backend_) {
+        if (shouldStart(url->qUrl(), UIWebViewNavigationTypeOther))
+            reportLater(NSURLErrorUnknown, QStringLiteral("the web engine is not available"), url->qUrl());
+        return;
+    }
+    backend_->load(url->qUrl());
 }
 
 void UIWebView::stopLoading() {
-    if (auto* view = webEngineView()) view->page()->triggerAction(QWebEnginePage::Stop);
+    if (backend_) backend_->stop();
 }
 
 void UIWebView::reload() {
-    if (auto* view = webEngineView()) view->page()->triggerAction(QWebEnginePage::Reload);
+    if (backend_) backend_->reload();
 }
 
 void UIWebView::goBack() {
-    if (auto* view = webEngineView()) view->page()->triggerAction(QWebEnginePage::Back);
+    if (backend_) backend_->back();
 }
 
 void UIWebView::goForward() {
-    if (auto* view = webEngineView()) view->page()->triggerAction(QWebEnginePage::Forward);
+    if (backend_) backend_->forward();
 }
 
-bool UIWebView::canGoBack() const {
-    const auto* view = webEngineView();
-    return view && view->page()->action(QWebEnginePage::Back)->isEnabled();
-}
+bool UIWebView::canGoBack() const { return backend_ && backend_->canGoBack(); }
 
-bool UIWebView::canGoForward() const {
-    const auto* view = webEngineView();
-    return view && view->page()->action(QWebEnginePage::Forward)->isEnabled();
-}
+bool UIWebView::canGoForward() const { return backend_ && backend_->canGoForward(); }
 
 bool UIWebView::isLoading() const { return loading_; }
 
 void UIWebView::evaluateJavaScript(const Ref<NSString>& script, std::function<void(const Ref<NSString>&)> done) {
-    auto* view = webEngineView();
-    if (!view || !script) return;
+    if (!backend_ || !script) return;
     std::weak_ptr<NSObject> weak = weak_from_this();
-    view->page()->runJavaScript(script->qString(), [weak, done = std::move(done)](const QVariant& result) {
+    backend_->runJavaScript(script->qString(), [weak, done = std::move(done)](const QVariant& result) {
         if (done && weak.lock()) done(NSStr(result.toString()));
     });
 }
@@ -209,27 +225,25 @@ void UIWebView::evaluateJavaScript(const Ref<NSString>& script, std::function<vo
 void UIWebView::setScalesPageToFit(bool scales) {
     scalesPageToFit_ = scales;
     if (!scales) {
-        if (auto* view = webEngineView()) view->setZoomFactor(1.0);
+        if (backend_) backend_->setZoomFactor(1.0);
     } else if (!loading_ && request_) {
         fitPageWidth();
     }
 }
 
 void UIWebView::fitPageWidth() {
-    auto* view = webEngineView();
-    if (!view) return;
+    if (!backend_) return;
     std::weak_ptr<NSObject> weak = weak_from_this();
-    view->page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.scrollWidth : 0"),
-                                [weak](const QVariant& result) {
-                                    auto self = std::static_pointer_cast<UIWebView>(weak.lock());
-                                    if (!self || !self->scalesPageToFit_) return;
-                                    auto* v = self->webEngineView();
-                                    const double zoom = v->zoomFactor();
-                                    const double pageWidth = result.toDouble() * zoom;
-                                    const double width = self->bounds().size.width;
-                                    if (pageWidth > width + 1 && width > 0)
-                                        v->setZoomFactor(std::max(0.25, zoom * width / pageWidth));
-                                });
+    backend_->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.scrollWidth : 0"),
+                            [weak](const QVariant& result) {
+                                auto self = std::static_pointer_cast<UIWebView>(weak.lock());
+                                if (!self || !self->scalesPageToFit_ || !self->backend_) return;
+                                const double zoom = self->backend_->zoomFactor();
+                                const double pageWidth = result.toDouble() * zoom;
+                                const double width = self->bounds().size.width;
+                                if (pageWidth > width + 1 && width > 0)
+                                    self->backend_->setZoomFactor(std::max(0.25, zoom * width / pageWidth));
+                            });
 }
 
 bool UIWebView::shouldStart(const QUrl& url, UIWebViewNavigationType type) {
@@ -240,17 +254,16 @@ bool UIWebView::shouldStart(const QUrl& url, UIWebViewNavigationType type) {
     return delegate->webViewShouldStartLoadWithRequestNavigationType(keep, request, type);
 }
 
-bool UIWebView::navigationRequested(const QUrl& url, int engineType, bool isMainFrame) {
-    const auto type = static_cast<QWebEnginePage::NavigationType>(engineType);
+bool UIWebView::navigationRequested(const QUrl& url, Navigation kind, bool isMainFrame) {
     const auto keep = self<UIWebView>();
-    const bool accepted = shouldStart(url, navigationType(type));
+    const bool accepted = shouldStart(url, navigationType(kind));
     if (!isMainFrame) return accepted;
     if (!accepted) {
         // The engine still reports a start and an abort for it; the platform reports nothing.
         if (!loading_) refusedURL_ = url;
         return false;
     }
-    if (type == QWebEnginePage::NavigationTypeRedirect) {
+    if (kind == Navigation::Redirect) {
         loadingURL_ = url;
         return true;
     }
@@ -263,34 +276,34 @@ bool UIWebView::navigationRequested(const QUrl& url, int engineType, bool isMain
     return true;
 }
 
-void UIWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        if (!refusedURL_.isEmpty() && info.url() == refusedURL_) {
+void UIWebView::loadingChanged(Status status, const QUrl& url, ErrorDomain domain, int code, const QString& text) {
+    if (status == Status::Started) {
+        if (!refusedURL_.isEmpty() && url == refusedURL_) {
             ignoringRefused_ = true;
             refusedURL_.clear();
             return;
         }
         if (loading_) return;  // already reported when the navigation was asked for
-        loadStarted(info.url());
+        loadStarted(url);
         return;
     }
     if (ignoringRefused_) {
         ignoringRefused_ = false;
         return;
     }
-    switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
+    switch (status) {
+        case Status::Succeeded:
             loadSucceeded();
             break;
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-            loadFailed(urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), info.url()));
+        case Status::Stopped:
+            loadFailed(urlError(NSURLErrorCancelled, QStringLiteral("cancelled"), url));
             break;
-        case QWebEngineLoadingInfo::LoadFailedStatus:
+        case Status::Failed:
             // An HTTP error status with its page is a finished load on the platform.
-            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            if (domain == ErrorDomain::HttpStatusCode)
                 loadSucceeded();
             else
-                loadFailed(urlError(urlErrorCode(info.errorCode()), info.errorString(), info.url()));
+                loadFailed(urlError(urlErrorCode(code), text, url));
             break;
         default:
             break;
@@ -329,8 +342,6 @@ bool UIWebView::connectDelegate(const id& owner) {
 
 void UIWebView::takeInterfaceFileProperties() {
     UIView::takeInterfaceFileProperties();
-    auto* view = webEngineView();
-    if (!view) return;
-    const QVariant scales = view->property("scalesPageToFit");
+    const QVariant scales = widget()->property("scalesPageToFit");
     if (scales.isValid()) setScalesPageToFit(scales.toBool());
 }

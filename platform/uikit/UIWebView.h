@@ -1,7 +1,8 @@
 #pragma once
-// UIWebView on Qt WebEngine (Chromium). In its own library (quorvel_uikit_web), so only the
-// programs that show web pages link the engine; the engine itself starts when the first web
-// view is made, not at program start.
+// UIWebView on Qt WebEngine (Chromium). The engine is a module of its own
+// (libquorvel_webengine.so, see UIWebViewEngine.h), loaded and started when the first web view
+// is made: a program starts, and the home screen shows, without any of it. Where the module
+// cannot be loaded, a message names the places tried and every load fails.
 //
 // The delegate hears of loads of the main frame as the platform reports them:
 // - should-start before every navigation: the first load, tapped links, redirects, form
@@ -21,14 +22,13 @@
 #include "NSError.h"
 #include "NSURLRequest.h"
 #include "UIView.h"
+#include "UIWebViewEngine.h"
 
 #include <QUrl>
 
 #include <memory>
 
 class UIWebView;
-class QWebEngineLoadingInfo;
-class QWebEngineView;
 
 enum UIWebViewNavigationType : NSInteger {
     UIWebViewNavigationTypeLinkClicked = 0,
@@ -84,20 +84,23 @@ public:
     void takeInterfaceFileProperties() override;
 
     // ---- platform hooks
-    QWebEngineView* webEngineView() const;
-    // Whether any web view has been made in this process (the engine is running).
+    // The engine's view inside this one; nil when the engine could not be loaded.
+    QWidget* engineWidget() const;
+    // Whether the engine module has been loaded into this process.
     static bool hasStartedEngine();
 
 private:
-    friend class UIWebViewPage;
     bool shouldStart(const QUrl& url, UIWebViewNavigationType type);
-    bool navigationRequested(const QUrl& url, int engineType, bool isMainFrame);
-    void loadingChanged(const QWebEngineLoadingInfo& info);
+    bool navigationRequested(const QUrl& url, UIWebViewEngine::Navigation kind, bool isMainFrame);
+    void loadingChanged(UIWebViewEngine::Status status, const QUrl& url, UIWebViewEngine::ErrorDomain domain, int code,
+                        const QString& text);
+    void reportLater(NSInteger code, const QString& text, const QUrl& url);
     void loadStarted(const QUrl& url);
     void loadSucceeded();
     void loadFailed(const Ref<NSError>& error);
     void fitPageWidth();
 
+    std::unique_ptr<UIWebViewEngine::Backend> backend_;
     Ref<NSURLRequest> request_;
     std::weak_ptr<UIWebViewDelegate> delegate_;
     bool scalesPageToFit_ = false;
