@@ -175,5 +175,7 @@ int main(int argc, char** argv) {
     });
     // UIApplicationMain reads no URL from these arguments: the folder is a path, not a URL.
     status = UIApplicationMain(argc, argv, nullptr, NSStringFromClass<AppDelegate>());
+    // The application object is ours here, not UIApplicationMain's: the screens go before it.
+    UIApplication::sharedApplication()->setDelegate(nullptr);
     return status;
 }
