@@ -3,6 +3,8 @@
 #include "UIFont.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +12,19 @@ namespace {
 constexpr qreal kMinBox = 100;
 constexpr qreal kMaxTextWidth = 200;
 constexpr qreal kPicture = 28;
+
+// Read with Qt's own PNG decoder: left to pick a decoder itself, the reader loads and asks
+// every image plugin first. Decoded once; every indicator shares the pixels.
+const QImage& picture(const QString& path) {
+    static QHash<QString, QImage> decoded;
+    auto it = decoded.find(path);
+    if (it == decoded.end()) {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        it = decoded.insert(path, reader.read());
+    }
+    return *it;
+}
 }  // namespace
 
 ProgressIndicatorView::ProgressIndicatorView() {
@@ -20,8 +35,8 @@ ProgressIndicatorView::ProgressIndicatorView() {
         step_ = (step_ + 1) % 12;
         update();
     });
-    success_ = QImage(QStringLiteral(":/hud/success@2x.png"));
-    error_ = QImage(QStringLiteral(":/hud/error@2x.png"));
+    success_ = picture(QStringLiteral(":/hud/success@2x.png"));
+    error_ = picture(QStringLiteral(":/hud/error@2x.png"));
 }
 
 void ProgressIndicatorView::showForm(Kind kind, const QString& status) {

@@ -9,10 +9,22 @@
 namespace {
 
 QImage loadImageFile(const QString& path) {
+    // A ".png" goes straight to Qt's own PNG decoder: left to find a decoder by itself, the
+    // reader first loads and asks every image plugin (SVG, GIF, ICO, JPEG and their
+    // libraries), which costs the first image of a start several milliseconds.
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QImageReader png(&file, QByteArrayLiteral("png"));
+        png.setAutoDetectImageFormat(false);
+        png.setAutoTransform(false);
+        QImage image = png.read();
+        if (!image.isNull()) return image;
+    }
+    // Anything else, and a file whose name says PNG but whose bytes do not.
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    return image;
+    return reader.read();
 }
 
 // "name@2x.png" -> 2; anything else 1.

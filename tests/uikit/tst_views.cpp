@@ -187,6 +187,31 @@ private slots:
         QCOMPARE(UIImage::imageNamed(NSStr(name)), image);  // cached
     }
 
+    // A file is read by what its bytes are, whatever its name says.
+    void imageFilesReadByContent_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<CGFloat>("scale");
+        QTest::newRow("png") << "a.png" << QByteArray("PNG") << 1.0;
+        QTest::newRow("png @2x") << "b@2x.png" << QByteArray("PNG") << 2.0;
+        QTest::newRow("jpeg named .png") << "c.png" << QByteArray("JPEG") << 1.0;
+        QTest::newRow("png named .jpg") << "d.jpg" << QByteArray("PNG") << 1.0;
+    }
+    void imageFilesReadByContent() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, format);
+        QFETCH(CGFloat, scale);
+        QImage px(6, 4, QImage::Format_RGB32);
+        px.fill(Qt::blue);
+        const QString path = dataDir_.filePath(file);
+        QVERIFY(px.save(path, format.constData()));
+        const auto image = UIImage::imageWithContentsOfFile(NSStr(path));
+        QVERIFY(image);
+        QCOMPARE(image->CGImage()->qImage().size(), QSize(6, 4));
+        QCOMPARE(image->scale(), scale);
+        QVERIFY(!UIImage::imageWithContentsOfFile(NSStr(dataDir_.filePath(QStringLiteral("none.png")))));
+    }
+
     void bitmapCutClipsAndWidens() {
         QImage px(10, 10, QImage::Format_ARGB32);
         px.fill(Qt::red);
