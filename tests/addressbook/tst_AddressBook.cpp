@@ -3,8 +3,10 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
 #include "NSNumber.h"
+#include "RawDatabase.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -59,12 +61,6 @@ QStringList storedFirstNames() {
     QStringList names;
     for (const auto& row : raw.rows("SELECT first FROM person ORDER BY id")) names << row.value(0);
     return names;
-}
-
-void setOurStatus(ABAuthorizationStatus status) {
-    QString error;
-    QVERIFY2(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, &error),
-             qPrintable(error));
 }
 
 // Collects completions of access requests, with the thread each one ran on.
@@ -135,12 +131,6 @@ Ref<UIWindow> keyWindow() {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
     return window;
-}
-
-QWidget* findPrompt() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
-    return nullptr;
 }
 
 }  // namespace

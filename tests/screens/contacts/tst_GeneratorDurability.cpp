@@ -4,7 +4,9 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
+#include "RawDatabase.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,8 +86,7 @@ class GeneratorDurabilityTest : public QObject {
 private slots:
     void init() {
         folder_ = std::make_unique<DataFolder>();
-        QVERIFY(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(),
-                                                         kABAuthorizationStatusAuthorized, nullptr));
+        setOurStatus(kABAuthorizationStatusAuthorized);
         QVERIFY(ABAddressBookCreate());  // the file and its tables: every commit of a run is then one contact
     }
     void cleanup() { folder_.reset(); }
