@@ -190,7 +190,7 @@ QString ABStore::pathIn(const QString& dataFolder) {
 }
 
 std::shared_ptr<ABStore> ABStore::open(const QString& path, absql::Failure* failure) {
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(registryMutex());
     auto& stores = registry();
     FileIdentity identity;
