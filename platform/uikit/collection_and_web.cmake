@@ -1,6 +1,6 @@
 # The collection view, the scroll view under it, URL delivery and the web view. Included by
 # this folder's CMakeLists.txt. The web view is a library of its own (quorvel_uikit_web).
-find_package(Qt6 REQUIRED COMPONENTS Network Widgets WebEngineWidgets)
+find_package(Qt6 REQUIRED COMPONENTS Network Quick Widgets WebEngineWidgets)
 
 target_sources(quorvel_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LaunchServices.cpp
@@ -16,7 +16,7 @@ target_link_libraries(quorvel_uikit PUBLIC Qt6::Network)
 # UIWebView itself links no part of the engine: it loads the module below when the first web
 # view is made, so programs start (and the home screen shows) without the engine's libraries.
 add_library(quorvel_webengine MODULE ${CMAKE_CURRENT_LIST_DIR}/UIWebViewEngine.cpp)
-target_link_libraries(quorvel_webengine PRIVATE Qt6::WebEngineWidgets)
+target_link_libraries(quorvel_webengine PRIVATE Qt6::WebEngineWidgets Qt6::Quick)
 install(TARGETS quorvel_webengine LIBRARY DESTINATION lib/quorvel)
 
 add_library(quorvel_uikit_web STATIC ${CMAKE_CURRENT_LIST_DIR}/UIWebView.cpp)
