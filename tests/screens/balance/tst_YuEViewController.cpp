@@ -1,17 +1,17 @@
 // The wallet look-alike page pushed on a navigation controller, driven like a user: the alert
 // it opens on every appearance and tap, and what the label shows for what is typed.
 
+#include "DataFolder.h"
 #include "YuEViewController.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestYuEViewController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> navigation_;
     Ref<YuEViewController> page_;
@@ -36,10 +36,7 @@ private:
     QString amount() const { return page_->lb()->text() ? page_->lb()->text()->qString() : QString(); }
 
 private slots:
-    void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-        UIView::setAnimationsEnabled(false);
-    }
+    void initTestCase() { UIView::setAnimationsEnabled(false); }
 
     void init() {
         window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -93,6 +90,12 @@ private slots:
         QTest::newRow("abc") << QStringLiteral("abc") << QStringLiteral("￥0.00");
         QTest::newRow("leading blank") << QStringLiteral(" 7") << QStringLiteral("￥7.00");
         QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("￥-5.00");
+        QTest::newRow("0.375, a half away from the even digit") << QStringLiteral("0.375") << QStringLiteral("￥0.38");
+        QTest::newRow("2.675 lies below its text") << QStringLiteral("2.675") << QStringLiteral("￥2.67");
+        QTest::newRow("past single precision") << QStringLiteral("1e39") << QStringLiteral("￥inf");
+        QTest::newRow("past double precision") << QStringLiteral("1e999") << QStringLiteral("￥inf");
+        QTest::newRow("negative, past the range") << QStringLiteral("-1e999") << QStringLiteral("￥-inf");
+        QTest::newRow("below the range") << QStringLiteral("1e-999") << QStringLiteral("￥0.00");
     }
 
     void confirmedAmountsShowAsMoney() {
