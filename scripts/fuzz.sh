@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang and runs each over its seed corpus for a while.
 #   scripts/fuzz.sh [seconds-per-target] [target...]     default: 30 seconds, every target
+# 0 seconds replays the seed corpora only, without fuzzing (what CI does).
 # The targets run side by side, one process each. New inputs go to build/fuzz/corpus/<target>
 # (the seeds in fuzz/corpus/ are left as they are); an input that breaks a target in this run is
 # kept as build/fuzz/findings/<target>/crash-*, and the script then exits 1. Extra libFuzzer flags can
@@ -34,6 +35,7 @@ if ((${#TARGETS[@]} == 0)); then
 fi
 
 OUT=build/fuzz
+if [[ "$SECONDS_PER_TARGET" == 0 ]]; then LIMIT=(-runs=0); else LIMIT=(-max_total_time="$SECONDS_PER_TARGET"); fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:symbolize=1}"
 # An undefined-behaviour report ends the run like a crash, except those listed in fuzz/ubsan.supp.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp}"
@@ -43,7 +45,7 @@ for t in "${TARGETS[@]}"; do
   rm -rf "$OUT/findings/$t"
   mkdir -p "$OUT/corpus/$t" "$OUT/findings/$t"
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of flags
-  "$OUT/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
+  "$OUT/fuzz/$t" "${LIMIT[@]}" -print_final_stats=1 \
     -artifact_prefix="$OUT/findings/$t/" ${FUZZ_FLAGS:-} \
     "$OUT/corpus/$t" "fuzz/corpus/$t" >"$OUT/$t.log" 2>&1 &
   pids+=($!)
@@ -60,7 +62,7 @@ for t in "${TARGETS[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   runs=${runs:-$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last")}
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  speed=${speed:-$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' <<<"$last")}
+  speed=${speed:-$(sed -n 's/.* exec\/s:\{0,1\} \([0-9]*\).*/\1/p' <<<"$last")}
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
