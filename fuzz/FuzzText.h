@@ -14,7 +14,8 @@
 inline QString fuzzText(const std::uint8_t* data, std::size_t size) {
     if (size > 0 && data[0] == 0xFF) {
         QString text;
-        for (std::size_t i = 1; i + 1 < size; i += 2) text.append(QChar(static_cast<char16_t>(data[i] | data[i + 1] << 8)));
+        for (std::size_t i = 1; i + 1 < size; i += 2)
+            text.append(QChar(static_cast<char16_t>(data[i] | data[i + 1] << 8)));
         return text;
     }
     return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

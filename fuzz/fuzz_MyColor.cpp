@@ -43,7 +43,9 @@ std::optional<Fields> wellFormed(const QString& input, bool* ascii) {
     if (digits.size() != 6) return std::nullopt;
     for (QChar c : digits)
         if (!isAsciiHexDigit(c)) return std::nullopt;
-    const auto field = [&](int at) { return static_cast<unsigned>(std::strtoul(qPrintable(digits.mid(at, 2)), nullptr, 16)); };
+    const auto field = [&](int at) {
+        return static_cast<unsigned>(std::strtoul(qPrintable(digits.mid(at, 2)), nullptr, 16));
+    };
     return Fields{field(0), field(2), field(4)};
 }
 
@@ -66,16 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     color->getRed(&red, &green, &blue, &alpha);
     if (!isWhite)
         FUZZ_REQUIRE(alpha == 1 && isByteComponent(red) && isByteComponent(green) && isByteComponent(blue),
-                "a colour from text is not opaque with components of n / 255");
+                     "a colour from text is not opaque with components of n / 255");
 
     bool ascii = false;
     const auto fields = wellFormed(text, &ascii);
     if (fields) {
-        const Ref<UIColor> expected = UIColor::colorWithRed(component(fields->red), component(fields->green),
-                                                            component(fields->blue), 1);
+        const Ref<UIColor> expected =
+            UIColor::colorWithRed(component(fields->red), component(fields->green), component(fields->blue), 1);
         if (!color->isEqual(*expected))
-            FUZZ_FAIL("\"%s\" gave %s, expected %s", qPrintable(text),
-                     qPrintable(color->description()), qPrintable(expected->description()));
+            FUZZ_FAIL("\"%s\" gave %s, expected %s", qPrintable(text), qPrintable(color->description()),
+                      qPrintable(expected->description()));
     } else if (ascii) {
         // ASCII text that is no colour: white when its length is wrong; with the right length but
         // other characters the scanner reads what hex digits it finds, which any colour may be.

@@ -34,9 +34,9 @@ QString md5Hex(const QByteArray& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     FUZZ_REQUIRE(EVP_Digest(bytes.constData(), static_cast<std::size_t>(bytes.size()), digest, &length, EVP_md5(),
-                       nullptr) == 1 &&
-                length == 16,
-            "OpenSSL's MD5 failed");
+                            nullptr) == 1 &&
+                     length == 16,
+                 "OpenSSL's MD5 failed");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 16).toHex().toUpper());
 }
 
@@ -48,8 +48,7 @@ void checkMd5(const QString& text, const Ref<NSString>& md5) {
     QByteArray utf8 = text.toUtf8();
     if (const qsizetype zero = utf8.indexOf('\0'); zero >= 0) utf8.truncate(zero);
     if (md5->qString() != md5Hex(utf8))
-        FUZZ_FAIL("md5_32Bit_String gave %s, OpenSSL %s", qPrintable(md5->qString()),
-                 qPrintable(md5Hex(utf8)));
+        FUZZ_FAIL("md5_32Bit_String gave %s, OpenSSL %s", qPrintable(md5->qString()), qPrintable(md5Hex(utf8)));
 }
 
 bool regexMatches(const char* pattern, const std::string& text) {
@@ -69,10 +68,10 @@ void checkPatterns(const Ref<NSString>& string, const QString& text) {
     if (!ascii) return;
     const std::string s = text.toStdString();
     FUZZ_REQUIRE(email == regexMatches(R"([A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4})", s),
-            "isValidateEmail: disagrees with the pattern");
+                 "isValidateEmail: disagrees with the pattern");
     FUZZ_REQUIRE(mobile == (regexMatches(R"(^((13[0-9])|(15[^4,\D])|(18[0,0-9]))\d{8}$)", s) ||
-                       regexMatches(R"(^1(7[0-9])\d{8}$)", s)),
-            "isValidateMobile: disagrees with the patterns");
+                            regexMatches(R"(^1(7[0-9])\d{8}$)", s)),
+                 "isValidateMobile: disagrees with the patterns");
     FUZZ_REQUIRE(qq == regexMatches(R"(^[1-9](\d){4,9}$)", s), "isValidateQQ: disagrees with the pattern");
 }
 
@@ -84,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto trimmed = MyCustomString::absoluteString(string);
     FUZZ_REQUIRE(trimmed && trimmed->qString() == trimmedOfWhiteSpace(text),
-            "absoluteString is not the text without white space at its ends");
+                 "absoluteString is not the text without white space at its ends");
 
     const auto digits = MyCustomString::onlyIntegerString(string);
     if (text.isEmpty()) {
@@ -103,13 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool printableAscii = true;
     for (QChar c : text) printableAscii = printableAscii && c >= u' ' && c <= u'~';
     if (printableAscii && latin->qString() != text)
-        FUZZ_FAIL("pinyinString changed ASCII text \"%s\" to \"%s\"", qPrintable(text),
-                 qPrintable(latin->qString()));
+        FUZZ_FAIL("pinyinString changed ASCII text \"%s\" to \"%s\"", qPrintable(text), qPrintable(latin->qString()));
 
     checkPatterns(string, text);
 
     const id json = MyCustomString::dictionary(string);
     FUZZ_REQUIRE(!json || isKindOf<NSMutableDictionary>(json) || isKindOf<NSMutableArray>(json),
-            "dictionary gave something other than a mutable dictionary or array");
+                 "dictionary gave something other than a mutable dictionary or array");
     return 0;
 }

@@ -11,13 +11,13 @@
 #include "FuzzCheck.h"
 #include "MyCustomObject.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +41,8 @@ struct Walk {
         FUZZ_REQUIRE(cleaned != nullptr, "the cleaned tree holds nil");
         if (isKindOf<NSNull>(parsed)) {
             const auto text = as<NSString>(cleaned);
-            FUZZ_REQUIRE(text && text->length() == 0 && !nameSaysNull(*cleaned), "a null did not become the empty string");
+            FUZZ_REQUIRE(text && text->length() == 0 && !nameSaysNull(*cleaned),
+                         "a null did not become the empty string");
             return;
         }
         if (const auto dictionary = as<NSDictionary>(parsed)) {
@@ -64,7 +65,8 @@ struct Walk {
             for (std::size_t i = 0; i < array->items().size(); ++i) mirror(array->items()[i], copy->items()[i]);
             return;
         }
-        FUZZ_REQUIRE(isKindOf<NSString>(parsed) || isKindOf<NSNumber>(parsed), "the parser gave a value of another kind");
+        FUZZ_REQUIRE(isKindOf<NSString>(parsed) || isKindOf<NSNumber>(parsed),
+                     "the parser gave a value of another kind");
         FUZZ_REQUIRE(cleaned == parsed, "a string or number leaf is not the parser's own object");
     }
 
@@ -75,7 +77,8 @@ struct Walk {
 
     void requireNothingShared() const {
         for (const NSObject* container : cleanedContainers)
-            FUZZ_REQUIRE(!parsedContainers.contains(container), "the cleaned tree shares a container with the parsed one");
+            FUZZ_REQUIRE(!parsedContainers.contains(container),
+                         "the cleaned tree shares a container with the parsed one");
     }
 };
 
@@ -197,19 +200,19 @@ void checkNumber(std::string_view text, const id& value) {
     switch (e.kind) {
         case Expected::Signed:
             if (number->kind() != NSNumber::Kind::Int || number->longLongValue() != e.i)
-                FUZZ_FAIL("%s read as %s, expected the integer %" PRId64, t.c_str(),
-                         qPrintable(number->description()), e.i);
+                FUZZ_FAIL("%s read as %s, expected the integer %" PRId64, t.c_str(), qPrintable(number->description()),
+                          e.i);
             return;
         case Expected::Unsigned:
             if (number->kind() != NSNumber::Kind::UInt || number->unsignedLongLongValue() != e.u)
-                FUZZ_FAIL("%s read as %s, expected the integer %" PRIu64, t.c_str(),
-                         qPrintable(number->description()), e.u);
+                FUZZ_FAIL("%s read as %s, expected the integer %" PRIu64, t.c_str(), qPrintable(number->description()),
+                          e.u);
             return;
         case Expected::Real: {
             const double got = number->doubleValue();
             if (number->kind() != NSNumber::Kind::Double || std::memcmp(&got, &e.d, sizeof got) != 0)
-                FUZZ_FAIL("%s read as %a (%s), expected %a (%.17g)", t.c_str(), got,
-                         qPrintable(number->description()), e.d, e.d);
+                FUZZ_FAIL("%s read as %a (%s), expected %a (%.17g)", t.c_str(), got, qPrintable(number->description()),
+                          e.d, e.d);
             return;
         }
     }

@@ -4,8 +4,8 @@
 // - whatever was read and can be written again reads back as the same value (dates to the
 //   whole second, the precision of the XML format; every NaN as a NaN).
 
-#include "FuzzCheck.h"
 #include "Foundation.h"
+#include "FuzzCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +22,7 @@ void checkMutability(const id& value, NSPropertyListMutabilityOptions options) {
         for (const auto& item : array->items()) checkMutability(item, options);
     } else if (isKindOf<NSString>(value)) {
         FUZZ_REQUIRE(isKindOf<NSMutableString>(value) == (options == NSPropertyListMutableContainersAndLeaves),
-                "a string's mutability is wrong");
+                     "a string's mutability is wrong");
     }
 }
 
@@ -76,7 +76,8 @@ bool same(const id& a, const id& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto bytes = NSData::dataWithBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const auto bytes =
+        NSData::dataWithBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     // The input's length picks the option, so that every input replays the same way.
     const NSPropertyListMutabilityOptions options = size % 3;
 
@@ -88,15 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(format == NSPropertyListXMLFormat_v1_0, "a read list does not say it was XML");
     checkMutability(value, options);
 
-    const auto written = NSPropertyListSerialization::dataWithPropertyList(value, NSPropertyListXMLFormat_v1_0, 0, nullptr);
+    const auto written =
+        NSPropertyListSerialization::dataWithPropertyList(value, NSPropertyListXMLFormat_v1_0, 0, nullptr);
     if (!written) return 0;  // a value the writer refuses (a character XML cannot carry): no round trip to check
     Ref<NSError> rereadError;
     const id reread = NSPropertyListSerialization::propertyListWithData(written, options, nullptr, &rereadError);
     if (!reread)
-        FUZZ_FAIL("the written list does not read back: %s\n%s",
-                 qPrintable(rereadError->description()), written->bytes().constData());
+        FUZZ_FAIL("the written list does not read back: %s\n%s", qPrintable(rereadError->description()),
+                  written->bytes().constData());
     if (!same(value, reread))
-        FUZZ_FAIL("the written list reads back as another value:\n%s",
-                 written->bytes().constData());
+        FUZZ_FAIL("the written list reads back as another value:\n%s", written->bytes().constData());
     return 0;
 }
