@@ -3,28 +3,17 @@
 #   scripts/fuzz.sh [seconds-per-target] [target...]     default: 30 seconds, every target
 # 0 seconds replays the seed corpora only, without fuzzing (what CI does).
 # The targets run side by side, one process each. New inputs go to build/fuzz/corpus/<target>
-# (the seeds in fuzz/corpus/ are left as they are); an input that breaks a target in this run is
-# kept as build/fuzz/findings/<target>/crash-*, and the script then exits 1. Extra libFuzzer flags can
-# be given in FUZZ_FLAGS (for example "-fork=1 -ignore_crashes=1" to go on after a finding).
+# (the seeds in fuzz/corpus/ are left as they are); an input that breaks a target in this run
+# is kept as build/fuzz/findings/<target>/crash-*, and the script then exits 1. Extra libFuzzer
+# flags can be given in FUZZ_FLAGS (for example "-fork=1 -ignore_crashes=1" to go on after a
+# finding).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-30}"
 shift || true
 
-scripts/setup.sh
 # clang, its sanitizer and libFuzzer runtimes and llvm-symbolizer: only this build needs them.
-missing=()
-for p in clang-14 libclang-rt-14-dev llvm-14; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "Installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/setup.sh clang-14 libclang-rt-14-dev llvm-14
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
