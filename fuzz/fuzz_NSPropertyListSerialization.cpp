@@ -1,7 +1,7 @@
 // Reads any bytes as an XML property list and checks:
 // - a read gives a value or an error, never both or neither, and names the XML format;
 // - the mutability option is honoured on every container and string;
-// - whatever was read and can be written again reads back as the same value (dates to the
+// - whatever was read can be written again and reads back as the same value (dates to the
 //   whole second, the precision of the XML format; every NaN as a NaN).
 
 #include "Foundation.h"
@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(format == NSPropertyListXMLFormat_v1_0, "a read list does not say it was XML");
     checkMutability(value, options);
 
+    // The reader refuses every character that XML cannot carry, so whatever it gives can be written.
+    Ref<NSError> writeError;
     const auto written =
-        NSPropertyListSerialization::dataWithPropertyList(value, NSPropertyListXMLFormat_v1_0, 0, nullptr);
-    if (!written) return 0;  // a value the writer refuses (a character XML cannot carry): no round trip to check
+        NSPropertyListSerialization::dataWithPropertyList(value, NSPropertyListXMLFormat_v1_0, 0, &writeError);
+    if (!written) FUZZ_FAIL("a list that was read cannot be written: %s", qPrintable(writeError->description()));
     Ref<NSError> rereadError;
     const id reread = NSPropertyListSerialization::propertyListWithData(written, options, nullptr, &rereadError);
     if (!reread)
