@@ -27,17 +27,33 @@ function(quorvel_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;LANG=C.UTF-8;${T_ENV}")
+  if(T_WEB_ENGINE)
+    quorvel_sanitizer_environment(sanitizers WEB_ENGINE)
+  else()
+    quorvel_sanitizer_environment(sanitizers)
+  endif()
+  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${sanitizers})
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# quorvel_sanitizer_environment(<variable> [WEB_ENGINE])
+# Sets <variable> to the environment a test runs with under the sanitizers (QUORVEL_SANITIZE;
+# empty otherwise): their options, and the suppressions of sanitizers/lsan.supp. For a test added
+# with add_test rather than quorvel_add_test; WEB_ENGINE as there.
+function(quorvel_sanitizer_environment variable)
+  cmake_parse_arguments(S "WEB_ENGINE" "" "" ${ARGN})
+  set(environment "")
   if(QUORVEL_SANITIZE)
     set(asan_options "detect_leaks=1")
-    if(T_WEB_ENGINE)
+    if(S_WEB_ENGINE)
       string(APPEND asan_options ":new_delete_type_mismatch=0")
     endif()
-    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+    set(environment
       "ASAN_OPTIONS=${asan_options}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/sanitizers/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
-  if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  set(${variable} "${environment}" PARENT_SCOPE)
 endfunction()
