@@ -14,7 +14,7 @@
 #include "MyCustomObject.h"
 #include "NSJSONSerialization.h"
 #include "TTRequestOperationManager.h"
-#include "support/RecordingHttpServer.h"
+#include "RecordingHttpServer.h"
 
 #include <QApplication>
 #include <QEventLoop>

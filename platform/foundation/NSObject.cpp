@@ -158,34 +158,6 @@ NSComparisonResult NSString::compare(const Ref<NSString>& other) const {
 
 QByteArray NSString::UTF8String() const { return text_.toUtf8(); }
 
-double NSString::doubleValue() const {
-    // Like the platform: leading white space skipped, the longest numeric prefix read, 0 otherwise.
-    const QString t = text_.trimmed();
-    qsizetype end = 0;
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    if (end < t.size() && (t[end] == u'+' || t[end] == u'-')) ++end;
-    qsizetype digits = 0;
-    while (end < t.size() && isDigit(t[end])) ++end, ++digits;
-    if (end < t.size() && t[end] == u'.') {
-        ++end;
-        while (end < t.size() && isDigit(t[end])) ++end, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    if (end < t.size() && (t[end] == u'e' || t[end] == u'E')) {
-        qsizetype e = end + 1;
-        if (e < t.size() && (t[e] == u'+' || t[e] == u'-')) ++e;
-        if (e < t.size() && isDigit(t[e])) {
-            while (e < t.size() && isDigit(t[e])) ++e;
-            end = e;
-        }
-    }
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-float NSString::floatValue() const { return static_cast<float>(doubleValue()); }
-
 NSInteger NSString::integerValue() const {
     const QString t = text_.trimmed();
     qsizetype end = 0;

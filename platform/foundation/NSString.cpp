@@ -1,4 +1,5 @@
-// The parts of NSString that need ICU: trimming by character set, folding and locale-aware order.
+// The parts of NSString that need ICU (trimming by character set, folding, locale-aware order)
+// or the C library (formatting and reading numbers in the C locale).
 #include "NSString.h"
 
 #include "IcuSupport.h"
@@ -10,6 +11,11 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include <locale.h>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -35,6 +41,27 @@ char32_t codePointBefore(const QString& text, qsizetype end, int* units) {
     *units = 1;
     return c;
 }
+
+// The application object sets the user's locale, whose decimal point may be a comma; numbers
+// in texts the platform formats or reads always use a point.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// Makes the C locale the calling thread's for its lifetime.
+class InCLocale {
+public:
+    InCLocale() : previous_(cLocale() ? uselocale(cLocale()) : static_cast<locale_t>(nullptr)) {}
+    ~InCLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    InCLocale(const InCLocale&) = delete;
+    InCLocale& operator=(const InCLocale&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 icu::Locale icuLocale(const NSLocale* locale) {
     if (!locale) return icu::Locale::getDefault();
@@ -105,3 +132,51 @@ Ref<NSData> NSString::dataUsingEncoding(NSStringEncoding encoding) const {
     }
     return NSData::dataWithBytes(text_.toUtf8());
 }
+
+Ref<NSString> NSString::stringWithFormat(const char* format, ...) {
+    if (!format) return nullptr;
+    const InCLocale inC;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    Ref<NSString> result;
+    if (length >= 0) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        std::vsnprintf(bytes.data(), static_cast<std::size_t>(length) + 1, format, again);
+        result = stringWithString(QString::fromUtf8(bytes));
+    }
+    va_end(again);
+    return result;
+}
+
+double NSString::doubleValue() const {
+    // Like the platform: leading white space skipped, the longest numeric prefix read, 0 otherwise.
+    const QString t = text_.trimmed();
+    qsizetype end = 0;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (end < t.size() && (t[end] == u'+' || t[end] == u'-')) ++end;
+    qsizetype digits = 0;
+    while (end < t.size() && isDigit(t[end])) ++end, ++digits;
+    if (end < t.size() && t[end] == u'.') {
+        ++end;
+        while (end < t.size() && isDigit(t[end])) ++end, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    if (end < t.size() && (t[end] == u'e' || t[end] == u'E')) {
+        qsizetype e = end + 1;
+        if (e < t.size() && (t[e] == u'+' || t[e] == u'-')) ++e;
+        if (e < t.size() && isDigit(t[e])) {
+            while (e < t.size() && isDigit(t[e])) ++e;
+            end = e;
+        }
+    }
+    // The prefix is plain ASCII and whole for strtod, which gives an infinity past the range of
+    // double and zero below it, as the platform does.
+    const QByteArray number = t.left(end).toLatin1();
+    return cLocale() ? strtod_l(number.constData(), nullptr, cLocale()) : std::strtod(number.constData(), nullptr);
+}
+
+float NSString::floatValue() const { return static_cast<float>(doubleValue()); }

@@ -35,6 +35,11 @@ public:
     static Ref<NSString> stringWithString(QString text) { return std::make_shared<NSString>(std::move(text)); }
     // Decodes UTF-8 bytes; nil when they are not valid UTF-8.
     static Ref<NSString> stringWithUTF8Bytes(const QByteArray& bytes);
+    // The format's conversions as C's printf makes them, whatever the user's locale: a point
+    // before the decimals, no grouping, and %.Nf rounds the exact binary value (so 2.5 gives
+    // "2" and 2.675 gives "2.67"). The format is UTF-8 and has no %@. Nil when C cannot
+    // format the arguments (a wide string with no multibyte form).
+    static Ref<NSString> stringWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     const QString& qString() const { return text_; }
     NSUInteger length() const { return static_cast<NSUInteger>(text_.size()); }
@@ -64,6 +69,9 @@ public:
     // The bytes a C caller would see from -UTF8String (without the terminator).
     QByteArray UTF8String() const;
 
+    // The longest leading decimal number after white space, read as strtod reads it in the C
+    // locale: beyond the range of double it is an infinity of its sign, below it zero; 0 when
+    // the text does not begin with a number.
     double doubleValue() const;
     float floatValue() const;
     NSInteger integerValue() const;

@@ -2,20 +2,8 @@
 
 #include "UINibLoadingAdditions.h"
 
-#include <array>
-#include <charconv>
-
 namespace {
-
-// "￥%.2f" of the amount, whatever the locale: a point, two decimals, no grouping, the
-// nearest hundredth of the exact binary value (an exact half goes to the even digit).
-Ref<NSString> moneyText(double amount) {
-    std::array<char, 64> digits{};
-    const auto result =
-        std::to_chars(digits.data(), digits.data() + digits.size(), amount, std::chars_format::fixed, 2);
-    return NSStr(QStringLiteral("￥") + QString::fromLatin1(digits.data(), result.ptr - digits.data()));
-}
-
+const char* const kAmountFormat = "￥%.2f";
 }  // namespace
 
 void YuEViewController::outletsAndActions(UIOutletActionTable& table) {
@@ -61,5 +49,5 @@ void YuEViewController::alertViewDidDismissWithButtonIndex(const Ref<UIAlertView
     if (buttonIndex != 1) return;
     const Ref<NSString> text = alertView->textFieldAtIndex(0)->text();
     const float amount = text ? text->floatValue() : 0.0f;
-    lb_->setText(moneyText(static_cast<double>(amount)));
+    lb_->setText(NSString::stringWithFormat(kAmountFormat, static_cast<double>(amount)));
 }

@@ -48,7 +48,7 @@ void QuickAddBookViewController::changeCount(const id& sender) {
     const auto slider = as<UISlider>(sender);
     if (!slider) return;
     const float count = slider->value() * kMaximumCount;
-    countLabel_->setText(NSStr(QString::asprintf(kCountFormat.toUtf8().constData(), static_cast<double>(count))));
+    countLabel_->setText(NSString::stringWithFormat(kCountFormat.toUtf8().constData(), static_cast<double>(count)));
 }
 
 void QuickAddBookViewController::tap(const id& /*sender*/) { view()->endEditing(true); }

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <bit>
+#include <cmath>
+
 class tst_NSJSONSerialization : public QObject {
     Q_OBJECT
 
@@ -75,6 +78,80 @@ private slots:
         QCOMPARE(describe(big->objectForKey(QStringLiteral("k39"))), QStringLiteral("39"));
     }
 
+    // Every number reads as the correctly rounded double of its text; integers stay exact where
+    // they fit 64 bits. The doubles are written in hexadecimal, exactly; the decimal cases are the
+    // published hard ones (halfway cases, the subnormal boundaries, the strtod hang inputs).
+    void readsNumbersExactly_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<quint64>("unsignedInteger");
+        QTest::addColumn<double>("real");
+        const auto integer = [](const char* row, const char* text, qint64 value) {
+            QTest::newRow(row) << QByteArray(text) << int(NSNumber::Kind::Int) << value << quint64(0) << 0.0;
+        };
+        const auto real = [](const char* row, const QByteArray& text, double value) {
+            QTest::newRow(row) << text << int(NSNumber::Kind::Double) << qint64(0) << quint64(0) << value;
+        };
+        integer("zero", "0", 0);
+        integer("minus zero integer", "-0", 0);
+        integer("2^53 + 1", "9007199254740993", 9007199254740993LL);
+        integer("int64 max", "9223372036854775807", INT64_MAX);
+        integer("int64 min", "-9223372036854775808", INT64_MIN);
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << int(NSNumber::Kind::UInt) << qint64(0)
+                              << quint64(9223372036854775808ULL) << 0.0;
+        QTest::newRow("uint64 max") << QByteArray("18446744073709551615") << int(NSNumber::Kind::UInt) << qint64(0)
+                                    << quint64(18446744073709551615ULL) << 0.0;
+        real("below int64 min", "-9223372036854775809", -0x1p63);
+        real("2^64", "18446744073709551616", 0x1p64);
+        real("2^64 and a half", "18446744073709551616.5", 0x1p64);
+        real("minus zero", "-0.0", -0.0);
+        real("minus zero with exponent", "-0e5", -0.0);
+        real("zero with huge exponent", "0e999999999", 0.0);
+        real("zero fraction with exponent past double", "0.0e500", 0.0);
+        real("underflow", "1e-400", 0.0);
+        real("negative underflow", "-1e-400", -0.0);
+        real("exponent past 32 bits", "1e-99999999999999999999", 0.0);
+        real("2^53 + 1 as a fraction: tie to even", "9007199254740993.0", 0x1p53);
+        real("just above the tie", "9007199254740993.000000000001", 0x1.0000000000001p53);
+        real("1e23", "1e23", 0x1.52d02c7e14af6p+76);
+        real("0.1 spelled exactly", "0.1000000000000000055511151231257827021181583404541015625", 0x1.999999999999ap-4);
+        real("largest subnormal (strtod hang)", "2.2250738585072011e-308", 0x0.fffffffffffffp-1022);
+        real("smallest normal (strtod hang)", "2.2250738585072012e-308", 0x1p-1022);
+        real("smallest subnormal", "4.9406564584124654e-324", 0x1p-1074);
+        real("just above half the smallest subnormal", "2.4703282292062328e-324", 0x1p-1074);
+        real("just below half the smallest subnormal", "2.4703282292062327e-324", 0.0);
+        real("2^1023", "8.98846567431158e307", 0x1p1023);
+        real("largest double", "1.7976931348623157e308", 0x1.fffffffffffffp+1023);
+        real("just below the overflow tie", "1.7976931348623158e308", 0x1.fffffffffffffp+1023);
+        real("401 digits, negative exponent", "1" + QByteArray(400, '0') + "e-300", 1e100);
+        real("350 zeros after the point", "0." + QByteArray(350, '0') + "1e400", 1e49);
+    }
+    void readsNumbersExactly() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QFETCH(qint64, integer);
+        QFETCH(quint64, unsignedInteger);
+        QFETCH(double, real);
+        Ref<NSError> error;
+        const auto root = as<NSArray>(parse("[" + text + "]", 0, &error));
+        QVERIFY2(root, error ? qPrintable(describe(error)) : "nil");
+        const auto number = as<NSNumber>(root->objectAtIndex(0));
+        QVERIFY(number);
+        QCOMPARE(int(number->kind()), kind);
+        switch (number->kind()) {
+            case NSNumber::Kind::Int:
+                QCOMPARE(number->longLongValue(), integer);
+                break;
+            case NSNumber::Kind::UInt:
+                QCOMPARE(number->unsignedLongLongValue(), unsignedInteger);
+                break;
+            default:
+                // Bit for bit, so that a zero keeps its sign.
+                QCOMPARE(std::bit_cast<quint64>(number->doubleValue()), std::bit_cast<quint64>(real));
+        }
+    }
+
     void rejects_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty") << QByteArray();
@@ -101,6 +178,28 @@ private slots:
         QTest::newRow("NaN") << QByteArray("[NaN]");
         QTest::newRow("comment") << QByteArray("[1] // c");
         QTest::newRow("bad utf-16") << QByteArray("\xff\xfe[\x00\x00\xd8]\x00", 8);
+        // Numbers beyond the range of double: the platform's JSON values hold finite numbers only.
+        QTest::newRow("1e400") << QByteArray("[1e400]");
+        QTest::newRow("-1e400") << QByteArray("[-1e400]");
+        QTest::newRow("at the overflow tie") << QByteArray("[1.7976931348623159e308]");
+        QTest::newRow("100e307") << QByteArray("[100e307]");
+        QTest::newRow("401 digits") << QByteArray("[1") + QByteArray(400, '0') + "]";
+        QTest::newRow("leading zero") << QByteArray("[01]");
+        QTest::newRow("minus alone") << QByteArray("[-]");
+        QTest::newRow("plus sign") << QByteArray("[+1]");
+        QTest::newRow("point without digits") << QByteArray("[1.]");
+        QTest::newRow("point first") << QByteArray("[.5]");
+        QTest::newRow("exponent without digits") << QByteArray("[1e+]");
+        QTest::newRow("hexadecimal") << QByteArray("[0x10]");
+        QTest::newRow("Infinity") << QByteArray("[Infinity]");
+        QTest::newRow("control character after 8 bytes") << QByteArray("[\"abcdefghi\x01\"]");
+        QTest::newRow("unknown escape") << QByteArray("[\"a\\x\"]");
+        QTest::newRow("short unicode escape") << QByteArray("[\"\\u12\"]");
+        QTest::newRow("unterminated long string") << QByteArray("[\"abcdefghijklmnop");
+        QTest::newRow("missing colon") << QByteArray("{\"a\" 1}");
+        QTest::newRow("number as key") << QByteArray("{1:2}");
+        QTest::newRow("comma after key") << QByteArray("{\"a\":1,}");
+        QTest::newRow("truncated literal") << QByteArray("[tru]");
     }
     void rejects() {
         QFETCH(QByteArray, text);
@@ -109,6 +208,31 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->domain(), NSCocoaErrorDomain);
         QCOMPARE(error->code(), 3840);
+    }
+
+    void readsStrings_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QByteArray("\"\"") << QString();
+        QTest::newRow("quote past the first 8 bytes") << QByteArray("\"abcdefghijk\"") << QStringLiteral("abcdefghijk");
+        QTest::newRow("escape past the first 8 bytes")
+            << QByteArray("\"abcdefghij\\\"k\\\\l\"") << QStringLiteral("abcdefghij\"k\\l");
+        QTest::newRow("all short escapes") << QByteArray("\"\\b\\f\\n\\r\\t\\/\"") << QStringLiteral("\b\f\n\r\t/");
+        QTest::newRow("unicode escapes") << QByteArray("\"\\u5fae\\u4FE1 \\u0000\"")
+                                         << QStringLiteral("微信 ") + QChar(0);
+        QTest::newRow("surrogate pair escape") << QByteArray("\"\\ud83d\\ude00\"") << QStringLiteral("😀");
+        QTest::newRow("raw text beside escapes") << QByteArray("\"微\\n信😀\"") << QStringLiteral("微\n信😀");
+        QTest::newRow("long chinese") << QByteArray("\"朋友圈加粉的十个技巧，微商如何写出吸引人的文案\"")
+                                      << QStringLiteral("朋友圈加粉的十个技巧，微商如何写出吸引人的文案");
+    }
+    void readsStrings() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        // Twice in one document: the second may be the shared object of the first, never another text.
+        const auto root = as<NSArray>(parse("[" + text + "," + text + "]"));
+        QVERIFY(root);
+        QCOMPARE(as<NSString>(root->objectAtIndex(0))->qString(), expected);
+        QCOMPARE(as<NSString>(root->objectAtIndex(1))->qString(), expected);
     }
 
     void fragmentsOption() {

@@ -4,8 +4,14 @@
 #include "NSLocale.h"
 #include "NSString.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <limits>
 
 class tst_NSString : public QObject {
     Q_OBJECT
@@ -109,6 +115,117 @@ private slots:
         QVERIFY(!NSStr(QString(QChar(0xDC00)))->dataUsingEncoding(NSUTF8StringEncoding));
         QVERIFY(!NSString::stringWithUTF8Bytes("\xff"));
         QCOMPARE(NSString::stringWithUTF8Bytes("\xef\xbf\xbd")->qString(), QString(QChar::ReplacementCharacter));
+    }
+
+    // What C's printf prints for these in the C locale (ISO C 7.21.6.1, glibc): %f rounds the
+    // exact binary value, an exact half to the even digit.
+    void formatFollowsPrintf_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0.5") << QByteArray("%.0f") << 0.5 << QStringLiteral("0");
+        QTest::newRow("1.5") << QByteArray("%.0f") << 1.5 << QStringLiteral("2");
+        QTest::newRow("2.5") << QByteArray("%.0f") << 2.5 << QStringLiteral("2");
+        QTest::newRow("166.5") << QByteArray("%.0f") << 166.5 << QStringLiteral("166");
+        QTest::newRow("167.5") << QByteArray("%.0f") << 167.5 << QStringLiteral("168");
+        QTest::newRow("-0.5") << QByteArray("%.0f") << -0.5 << QStringLiteral("-0");
+        QTest::newRow("just below a half") << QByteArray("%.0f") << 0.49999999999999994 << QStringLiteral("0");
+        QTest::newRow("0.125") << QByteArray("%.2f") << 0.125 << QStringLiteral("0.12");
+        QTest::newRow("0.375") << QByteArray("%.2f") << 0.375 << QStringLiteral("0.38");
+        QTest::newRow("2.675 lies below its text") << QByteArray("%.2f") << 2.675 << QStringLiteral("2.67");
+        QTest::newRow("1.005 lies below its text") << QByteArray("%.2f") << 1.005 << QStringLiteral("1.00");
+        QTest::newRow("no grouping") << QByteArray("%.2f") << 1234567.0 << QStringLiteral("1234567.00");
+        QTest::newRow("1e21") << QByteArray("%.2f") << 1e21 << QStringLiteral("1000000000000000000000.00");
+        QTest::newRow("infinity") << QByteArray("%.2f") << std::numeric_limits<double>::infinity()
+                                  << QStringLiteral("inf");
+        QTest::newRow("minus infinity") << QByteArray("%.0f") << -std::numeric_limits<double>::infinity()
+                                        << QStringLiteral("-inf");
+        QTest::newRow("count label") << QByteArray("生成数量:%.0f") << 166.5 << QStringLiteral("生成数量:166");
+        QTest::newRow("money") << QByteArray("￥%.2f") << 12.5 << QStringLiteral("￥12.50");
+    }
+    void formatFollowsPrintf() {
+        QFETCH(QByteArray, format);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        const Ref<NSString> text = NSString::stringWithFormat(format.constData(), value);
+        QVERIFY(text);
+        QCOMPARE(text->qString(), expected);
+    }
+
+    // What strtod gives for the leading number (ISO C 7.22.1.3): HUGE_VAL of the number's sign
+    // past the range, zero below it.
+    void numbersReadAsStrtod_data() {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1e999") << QStringLiteral("1e999") << inf;
+        QTest::newRow("-1e999") << QStringLiteral("-1e999") << -inf;
+        QTest::newRow("1e-999") << QStringLiteral("1e-999") << 0.0;
+        QTest::newRow("-1e-999") << QStringLiteral("-1e-999") << -0.0;
+        QTest::newRow("400 digits") << QStringLiteral("1") + QString(400, u'0') << inf;
+        QTest::newRow("just past the largest") << QStringLiteral("1.8e308") << inf;
+        QTest::newRow("the largest") << QStringLiteral("1.7976931348623157e308") << DBL_MAX;
+        QTest::newRow("followed by text") << QStringLiteral(" 1e999abc") << inf;
+        QTest::newRow("12.5") << QStringLiteral("12.5") << 12.5;
+        QTest::newRow("comma ends the number") << QStringLiteral("12,5") << 12.0;
+        QTest::newRow("point first") << QStringLiteral("-.5") << -0.5;
+        QTest::newRow("exponent without digits") << QStringLiteral("2e+") << 2.0;
+        QTest::newRow("no number") << QStringLiteral("abc") << 0.0;
+        QTest::newRow("a point alone") << QStringLiteral(".") << 0.0;
+    }
+    void numbersReadAsStrtod() {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        const double value = NSStr(text)->doubleValue();
+        QCOMPARE(value, expected);
+        QCOMPARE(std::signbit(value), std::signbit(expected));
+    }
+
+    // A float past FLT_MAX is an infinity, as strtof gives it; below FLT_MIN's subnormals, zero.
+    void floatValueBeyondSinglePrecision_data() {
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("1e39") << QStringLiteral("1e39") << inf;
+        QTest::newRow("-1e39") << QStringLiteral("-1e39") << -inf;
+        QTest::newRow("1e999") << QStringLiteral("1e999") << inf;
+        QTest::newRow("1e-50") << QStringLiteral("1e-50") << 0.0f;
+        QTest::newRow("the largest float") << QStringLiteral("3.4028235e38") << FLT_MAX;
+        QTest::newRow("999999.99") << QStringLiteral("999999.99") << 1000000.0f;
+    }
+    void floatValueBeyondSinglePrecision() {
+        QFETCH(QString, text);
+        QFETCH(float, expected);
+        QCOMPARE(NSStr(text)->floatValue(), expected);
+    }
+
+    // A user whose locale writes decimals with a comma still gets a point, both ways. The
+    // locale is built for the test with localedef, since a machine may have none installed.
+    void numbersIgnoreTheUsersDecimalComma() {
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                         QStringLiteral("ISO-8859-1"), locales.filePath(QStringLiteral("de_DE"))});
+        if (!localedef.waitForFinished(120000) || localedef.exitStatus() != QProcess::NormalExit ||
+            localedef.exitCode() != 0)
+            QSKIP("localedef cannot build a German locale here");
+        qputenv("LOCPATH", QFile::encodeName(locales.path()));
+        const bool german = std::setlocale(LC_ALL, "de_DE") != nullptr;
+        qunsetenv("LOCPATH");
+        QVERIFY(german);
+        char c[16];
+        std::snprintf(c, sizeof c, "%.1f", 0.5);
+        const QString inLocale = QString::fromLatin1(c);
+        const QString formatted = NSString::stringWithFormat("%.1f", 0.5)->qString();
+        const double read = NSStr(QStringLiteral("0.5"))->doubleValue();
+        const double readComma = NSStr(QStringLiteral("0,5"))->doubleValue();
+        std::setlocale(LC_ALL, "C");
+        QCOMPARE(inLocale, QStringLiteral("0,5"));  // the locale is in force
+        QCOMPARE(formatted, QStringLiteral("0.5"));
+        QCOMPARE(read, 0.5);
+        QCOMPARE(readComma, 0.0);
     }
 };
 

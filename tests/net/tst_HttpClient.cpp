@@ -5,8 +5,8 @@
 #include "NSNull.h"
 #include "NSNumber.h"
 #include "NSRunLoop.h"
-#include "support/CompressedBody.h"
-#include "support/RecordingHttpServer.h"
+#include "CompressedBody.h"
+#include "RecordingHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -5,8 +5,8 @@
 #include "ProgressIndicator.h"
 #include "TTRequestOperationManager.h"
 #include "UIApplication.h"
-#include "support/CompressedBody.h"
-#include "support/RecordingHttpServer.h"
+#include "CompressedBody.h"
+#include "RecordingHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

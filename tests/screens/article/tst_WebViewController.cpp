@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kLoadMs = 20000;
 
-// Answers with the start of a page (a link to `link`) and then keeps the load open.
+// Answers with the start of a page and then keeps the load open. With a `link`, the page holds
+// a link to it and taps it itself, once, as soon as the link is parsed: a tap from the test
+// would have to poll for the link, and under load it tapped more than once.
 class StallingServer : public QObject {
 public:
     QTcpServer server;
@@ -26,10 +28,13 @@ public:
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     socket->readAll();
-                    socket->write(
+                    QByteArray page =
                         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 99999\r\n\r\n"
-                        "<html><body><a id=\"next\" href=\"" +
-                        link + "\">next</a>" + QByteArray(4096, ' '));
+                        "<html><body>";
+                    if (!link.isEmpty())
+                        page += "<a id=\"next\" href=\"" + link +
+                                "\">next</a><script>document.getElementById('next').click()</script>";
+                    socket->write(page + QByteArray(4096, ' '));
                 });
             }
         });
@@ -81,6 +86,14 @@ private:
         QTRY_VERIFY(!UIAlertView::visibleAlert());
     }
 
+    // Adds a link to address to the shown page and taps it, once.
+    static void tapNewLink(const Ref<WebViewController>& page, const QString& address) {
+        page->webView()->evaluateJavaScript(NSStr(QStringLiteral("(function(){var a=document.createElement('a');"
+                                                                 "a.href='%1';a.textContent='link';"
+                                                                 "document.body.appendChild(a);a.click();})()")
+                                                      .arg(address)));
+    }
+
 private slots:
     void initTestCase() {
         qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
@@ -99,6 +112,13 @@ private slots:
         ProgressIndicator::dismiss();
         navigation_.reset();
         window_.reset();
+        // A failing test may leave alerts up or queued; the next test must start without them.
+        // Each dismissal brings the next queued alert up at the following turn.
+        for (int turns = 0; UIAlertView::isAnyAlertPending() && turns < 1000; ++turns) {
+            if (const auto alert = UIAlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!UIAlertView::isAnyAlertPending());
     }
 
     void aReachableArticleShowsItsTitleAndTheSpinnerUntilLoaded() {
@@ -123,17 +143,6 @@ private slots:
         StallingServer slow;
         slow.link = article("08-trust.html").toUtf8();
         const auto page = open(slow.url(), QStringLiteral("慢"));
-        bool tapped = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!tapped && waited.elapsed() < kLoadMs) {
-            page->webView()->evaluateJavaScript(
-                NSStr("(function(){var a=document.getElementById('next'); if(!a) return 'no'; a.click(); return "
-                      "'yes';})()"),
-                [&tapped](const Ref<NSString>& r) { tapped = tapped || r->qString() == u"yes"; });
-            QTest::qWait(100);
-        }
-        QVERIFY(tapped);
         expectFailureAlert();
         // The linked page still loads in the same view.
         QTRY_VERIFY_WITH_TIMEOUT(page->webView()->request()->URL()->path()->qString() == u"/articles/08-trust.html" &&
@@ -142,16 +151,25 @@ private slots:
     }
 
     void aLinkInTheArticleLoadsWithoutSpinner() {
+        StallingServer slow;
         const auto page = open(article("12-guide.html"), QStringLiteral("Quorvel 新手教程"));
         QTRY_VERIFY_WITH_TIMEOUT(!spinnerUp() && !page->webView()->isLoading(), kLoadMs);
         page->webView()->evaluateJavaScript(NSStr("document.querySelector('a[href=\"06-tags.html\"]').click()"));
-        QTRY_VERIFY_WITH_TIMEOUT(page->webView()->isLoading(), kLoadMs);
-        QVERIFY(!spinnerUp());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->webView()->isLoading(), kLoadMs);
+        // The linked page may start and finish between two looks, so look for where it ended.
+        QTRY_VERIFY_WITH_TIMEOUT(page->webView()->request()->URL()->path()->qString() == u"/articles/06-tags.html" &&
+                                     !page->webView()->isLoading(),
+                                 kLoadMs);
         QVERIFY(!UIAlertView::visibleAlert());
         // A failing link inside the page: the alert.
-        page->webView()->evaluateJavaScript(NSStr(QStringLiteral("location.href = '%1'").arg(closedAddress())));
+        tapNewLink(page, closedAddress());
         expectFailureAlert();
+        // A link whose page keeps loading: it loads in the same view, and no spinner comes up.
+        tapNewLink(page, slow.url());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page->webView()->isLoading() && page->webView()->request()->URL()->path()->qString() == u"/slow.html",
+            kLoadMs);
+        QVERIFY(!spinnerUp());
+        QVERIFY(!UIAlertView::visibleAlert());
     }
 
     void goingBackDuringTheLoadTakesTheSpinnerAway() {

@@ -93,6 +93,12 @@ private slots:
         QTest::newRow("abc") << QStringLiteral("abc") << QStringLiteral("￥0.00");
         QTest::newRow("leading blank") << QStringLiteral(" 7") << QStringLiteral("￥7.00");
         QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("￥-5.00");
+        QTest::newRow("0.375, a half away from the even digit") << QStringLiteral("0.375") << QStringLiteral("￥0.38");
+        QTest::newRow("2.675 lies below its text") << QStringLiteral("2.675") << QStringLiteral("￥2.67");
+        QTest::newRow("past single precision") << QStringLiteral("1e39") << QStringLiteral("￥inf");
+        QTest::newRow("past double precision") << QStringLiteral("1e999") << QStringLiteral("￥inf");
+        QTest::newRow("negative, past the range") << QStringLiteral("-1e999") << QStringLiteral("￥-inf");
+        QTest::newRow("below the range") << QStringLiteral("1e-999") << QStringLiteral("￥0.00");
     }
 
     void confirmedAmountsShowAsMoney() {

@@ -171,6 +171,7 @@ private slots:
         QTest::newRow("0") << 0 << "生成数量:0";
         QTest::newRow("0.3331 rounds up") << 33310 << "生成数量:167";
         QTest::newRow("0.3329 rounds down") << 33290 << "生成数量:166";
+        QTest::newRow("0.333: exactly 166.5, the half goes to the even count") << 33300 << "生成数量:166";
     }
     void countLabelFollowsTheSlider() {
         QFETCH(int, position);

@@ -37,7 +37,9 @@ public:
     }
 };
 
-// Sends the head of a page with a link and then nothing more, keeping the load open.
+// Sends the head of a page and then nothing more, keeping the load open. With a link target
+// the page holds a link to it and taps it itself, once, as soon as the link is parsed: a tap
+// from the test would have to poll for the link, and under load it tapped more than once.
 class StallingServer : public QObject {
 public:
     QTcpServer server;
@@ -53,8 +55,10 @@ public:
                     socket->readAll();
                     socket->write(
                         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000\r\n\r\n");
-                    socket->write("<html><head><title>slow</title></head><body><a id=\"next\" href=\"" +
-                                  linkTarget.toUtf8() + "\">next</a>");
+                    socket->write("<html><head><title>slow</title></head><body>");
+                    if (!linkTarget.isEmpty())
+                        socket->write("<a id=\"next\" href=\"" + linkTarget.toUtf8() +
+                                      "\">next</a><script>document.getElementById('next').click()</script>");
                     socket->write(QByteArray(4096, ' '));
                 });
             }
@@ -151,19 +155,6 @@ private slots:
         StallingServer slow;
         slow.linkTarget = article(QStringLiteral("02-moments-copy.html"));
         webView_->loadRequest(requestFor(slow.url()));
-        QTRY_VERIFY_WITH_TIMEOUT(!slow.sockets.empty() && recorder_->count(QStringLiteral("start")) == 1, 20000);
-        // The link is there while the page is still loading: tap it as soon as it shows.
-        bool clicked = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!clicked && waited.elapsed() < 20000) {
-            webView_->evaluateJavaScript(
-                NSStr("(function(){var a=document.getElementById('next'); if(!a) return 'no'; a.click(); return "
-                      "'yes';})()"),
-                [&clicked](const Ref<NSString>& r) { clicked = clicked || r->qString() == u"yes"; });
-            QTest::qWait(100);
-        }
-        QVERIFY(clicked);
         QTRY_VERIFY_WITH_TIMEOUT(recorder_->count(QStringLiteral("finish")) == 1, 20000);
         QCOMPARE(recorder_->events, (QStringList{QStringLiteral("should 5 /slow.html"), QStringLiteral("start"),
                                                  QStringLiteral("should 0 /articles/02-moments-copy.html"),
