@@ -60,11 +60,12 @@ void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
 HttpClient::SuccessBlock successHandler(RequestSuccessBlock success) {
     return [success = std::move(success)](id responseObject) {
         // The body, the parsed tree and the cleaned tree of a large answer each take many times
-        // the body's size: each goes as soon as the next is made, so no more than two are held.
+        // the body's size: each goes as soon as the next is made, and the parsed tree, held here
+        // only, gives its containers' content to the cleaned one.
         id json;
         if (const auto data = as<NSData>(std::exchange(responseObject, nullptr)))
             json = NSJSONSerialization::JSONObjectWithData(data, 0, nullptr);
-        const id clean = MyCustomObject::noNullObject(std::exchange(json, nullptr));
+        const id clean = MyCustomObject::noNullObject(std::move(json));
         if (success) success(clean);
         setNetworkActivityIndicatorVisible(false);
     };
