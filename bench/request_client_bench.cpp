@@ -4,7 +4,7 @@
 
 #include "HttpClient.h"
 #include "TTRequestOperationManager.h"
-#include "support/RecordingHttpServer.h"
+#include "RecordingHttpServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,7 +26,8 @@ Ref<NSString> secretAccount() { return NSStr(kUserInfoKey + u'.' + kPasswordKey 
 void storeFlag(const QString& key, bool flag) {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setObject(NSStr(QString::number(flag ? 1 : 0)), key);
-    defaults.synchronize();
+    if (!defaults.synchronize())
+        qWarning("TTUserInfoManager: \"%s\" could not be saved; it lasts for this run only", qPrintable(key));
 }
 
 bool readFlag(const QString& key) {
@@ -83,10 +84,13 @@ void TTUserInfoManager::instanceSetUserInfo(const Ref<NSDictionary>& userInfo) {
     if (!clean) return;
     const id password = clean->objectForKey(kPasswordKey);
     clean->removeObjectForKey(kPasswordKey);
-    keepSecret(password);
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setObject(clean, kUserInfoKey);
-    defaults.synchronize();
+    const bool saved = defaults.synchronize();
+    // The password belongs with the rest: where that could not be saved, the secret store keeps
+    // what went with the stored dictionary, and the new one lasts for this run.
+    keepSecret(password, saved);
+    if (!saved) qWarning("TTUserInfoManager: the user info could not be saved; it lasts for this run only");
     userInfo_ = userInfo;
 }
 
@@ -128,16 +132,25 @@ void TTUserInfoManager::loadSecret() {
     }
 }
 
-void TTUserInfoManager::keepSecret(const id& password) {
+void TTUserInfoManager::keepSecret(const id& password, bool toStore) {
+    if (!toStore) {
+        secretState_ = password ? SecretState::Present : SecretState::Absent;
+        secret_ = password ? NSStr(describe(password)) : nullptr;
+        persisted_ = false;
+        storeBehind_ = true;
+        return;
+    }
     if (!password) {
-        if (secretState_ == SecretState::Absent) return;
+        if (secretState_ == SecretState::Absent && !storeBehind_) return;
         if (secretState_ == SecretState::Unknown && writingBack_) return;
         Keychain::deletePassword(secretService(), secretAccount());
         secretState_ = SecretState::Absent;
         secret_ = nullptr;
         persisted_ = false;
+        storeBehind_ = false;
         return;
     }
+    storeBehind_ = false;
     const Ref<NSString> text = NSStr(describe(password));
     if (secretState_ == SecretState::Present && persisted_ && secret_->isEqualToString(text)) return;
     persisted_ = Keychain::setPassword(secretService(), secretAccount(), text) == KeychainStatus::Success;

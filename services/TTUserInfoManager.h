@@ -7,7 +7,8 @@
 // To its callers the store behaves as if the whole dictionary were kept together: the password
 // comes back after a relaunch and takes part in the merges of setAccount and setPassword. Where
 // no secret store answers, the password is kept for this run only and is gone after a relaunch.
-// A password that is not text is kept as its "%@" text.
+// A password that is not text is kept as its "%@" text. Where user defaults cannot be saved, the
+// secret store is left as it was too, and the change lasts for this run (the console says so).
 //
 // Class operations and instance operations share their names in the platform's API; here the
 // instance's are prefixed "instance" (instanceSetUserInfo is the instance's setUserInfo).
@@ -50,7 +51,9 @@ private:
     enum class SecretState { Unknown, Absent, Present };
 
     void loadSecret();
-    void keepSecret(const id& password);
+    // Keeps the password of the stored copy: in the secret store when toStore, else (the rest
+    // could not be saved) for this run only.
+    void keepSecret(const id& password, bool toStore);
     Ref<NSMutableDictionary> storedCopy() const;
     void storeKey(const QString& key, const Ref<NSString>& value);
 
@@ -60,5 +63,7 @@ private:
     SecretState secretState_ = SecretState::Unknown;
     Ref<NSString> secret_;
     bool persisted_ = false;
+    // The secret store still holds what went with the last dictionary that was saved.
+    bool storeBehind_ = false;
     bool writingBack_ = false;
 };

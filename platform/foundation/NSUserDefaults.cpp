@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtDebug>
 
@@ -38,26 +39,39 @@ QString NSUserDefaults::filePath() const { return dataDirectory() + QStringLiter
 void NSUserDefaults::loadLocked() const {
     if (values_) return;
     values_ = NSMutableDictionary::dictionary();
+    unreadable_.clear();
     QFile file(filePath());
     if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("NSUserDefaults: cannot read %s: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        // Settings that exist but cannot be read now (permissions, a failing disk) may be readable
+        // later: writing would replace them with this run's few values, so nothing is written.
+        unreadable_ = QStringLiteral("%1 exists but cannot be read (%2)").arg(file.fileName(), file.errorString());
+        qWarning("NSUserDefaults: %s; changes are kept for this run only", qPrintable(unreadable_));
         return;
     }
-    Ref<NSError> error;
-    const auto plist = NSPropertyListSerialization::propertyListWithData(NSData::dataWithBytes(file.readAll()),
-                                                                         NSPropertyListImmutable, nullptr, &error);
     file.close();
+    Ref<NSError> error;
+    const auto plist = NSPropertyListSerialization::propertyListWithData(NSData::dataWithBytes(bytes),
+                                                                         NSPropertyListImmutable, nullptr, &error);
     if (const auto dict = as<NSDictionary>(plist)) {
         values_ = NSMutableDictionary::dictionaryWithDictionary(*dict);
         return;
     }
-    // Keep the unreadable file for inspection instead of overwriting it with the next change.
-    const QString aside = filePath() + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    QFile::rename(filePath(), aside);
-    qWarning("NSUserDefaults: %s is not a property list of settings; moved it to %s", qPrintable(filePath()),
-             qPrintable(aside));
+    // Keep the damaged file for inspection under a name of its own (an earlier one stays too),
+    // and start afresh beside it.
+    const QString base = filePath() + QStringLiteral(".corrupt");
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) && n < 1000; ++n) aside = base + QLatin1Char('-') + QString::number(n);
+    if (!QFileInfo::exists(aside) && file.rename(aside)) {
+        qWarning("NSUserDefaults: %s is not a property list of settings; moved it to %s", qPrintable(filePath()),
+                 qPrintable(aside));
+        return;
+    }
+    unreadable_ = QStringLiteral("%1 is not a property list of settings and cannot be moved aside (%2)")
+                      .arg(filePath(), file.errorString());
+    qWarning("NSUserDefaults: %s; changes are kept for this run only", qPrintable(unreadable_));
 }
 
 id NSUserDefaults::objectForKey(const QString& key) const {
@@ -123,6 +137,10 @@ bool NSUserDefaults::synchronize() {
 
 bool NSUserDefaults::writeLocked() {
     if (!dirty_) return true;
+    if (!unreadable_.isEmpty()) {
+        qWarning("NSUserDefaults: not writing: %s", qPrintable(unreadable_));
+        return false;
+    }
     const auto data =
         NSPropertyListSerialization::dataWithPropertyList(values_, NSPropertyListXMLFormat_v1_0, 0, nullptr);
     if (!data) return false;  // cannot happen: only property lists are stored
@@ -139,5 +157,6 @@ bool NSUserDefaults::writeLocked() {
 void NSUserDefaults::resetForTesting() {
     std::lock_guard lock(mutex_);
     values_.reset();
+    unreadable_.clear();
     dirty_ = false;
 }

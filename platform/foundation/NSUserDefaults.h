@@ -1,6 +1,9 @@
 #pragma once
 // User defaults kept in a property-list file in the data folder
 // (<data folder>/Preferences.plist), written atomically on synchronize and after changes.
+// A file that exists but cannot be read is never written over: changes then last for the run.
+// One that is no property list is moved aside (Preferences.plist.corrupt, -2, ...) first.
+// Failed writes are told on the console with the file and the reason.
 
 #include "NSDictionary.h"
 #include "NSString.h"
@@ -19,7 +22,8 @@ public:
     Ref<NSString> stringForKey(const QString& key) const;
     Ref<NSDictionary> dictionaryForKey(const QString& key) const;
 
-    // Writes pending changes to the file; false when the file could not be written.
+    // Writes pending changes to the file; false when the file could not be written (or is kept
+    // from being written over because it could not be read).
     bool synchronize();
 
     // Forgets the in-memory state and reads the file again (a relaunch, for tests).
@@ -35,4 +39,6 @@ private:
     mutable std::mutex mutex_;
     mutable Ref<NSMutableDictionary> values_;
     bool dirty_ = false;
+    // Why the file must not be written over; empty when it may.
+    mutable QString unreadable_;
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,8 +19,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,51 +155,183 @@ QString LaunchServices::urlFromArguments(const QStringList& arguments) {
     return {};
 }
 
-QString LaunchServices::instanceSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = dataDirectory();
-    // Several data folders (tests, a second profile) each get their own instance.
+namespace {
+
+// Makes path a folder that only this user can enter, or says why it cannot be one. A folder
+// that others can enter or that another user owns would let them take the instance's place.
+bool makePrivateFolder(const QString& path, QString* problem) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) == 0) return true;
+    if (errno != EEXIST) {
+        *problem = QStringLiteral("cannot make the folder %1: %2").arg(path, qt_error_string(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        *problem = QStringLiteral("cannot look at %1: %2").arg(path, qt_error_string(errno));
+        return false;
+    }
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+        *problem = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *problem = QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(info.st_uid);
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) {
+        *problem = QStringLiteral("cannot make %1 private: %2").arg(path, qt_error_string(errno));
+        return false;
+    }
+    return true;
+}
+
+QString userName() {
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name && *entry->pw_name)
+        return QFile::decodeName(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+// The instance's name: several data folders (tests, a second profile) each get their own.
+QString instanceName() {
     const QByteArray key = QFileInfo(dataDirectory()).absoluteFilePath().toUtf8();
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
-    return QDir(folder).filePath(QStringLiteral("quorvel-%1.sock").arg(QString::fromLatin1(digest)));
+    return QStringLiteral("instance-%1").arg(QString::fromLatin1(digest));
+}
+
+// Hands url (empty: a request to come to the front) to the instance listening at path. Nothing
+// when none listens there; else Handed with its answer in *accepted, or Failed with *message.
+// Once connected, the start's lock is let go: the answer may take long, and other starts need
+// only to find the instance, not to wait for this one.
+std::optional<LaunchServices::Claim> tellRunningInstance(const QString& path, const QString& url, bool* accepted,
+                                                         QString* message, QLockFile* lock = nullptr) {
+    if (path.isEmpty()) return std::nullopt;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kConnectMs)) return std::nullopt;
+    if (lock && lock->isLocked()) lock->unlock();
+    const QByteArray utf8 = url.toUtf8();
+    if (utf8.contains('\n') || utf8.contains('\r') || utf8.size() > LaunchServices::kMaxURLBytes) {
+        *message = QStringLiteral(
+            "Cannot hand the URL to the running application: it is too long or contains a "
+            "line break");
+        return LaunchServices::Claim::Failed;
+    }
+    socket.write(url.isEmpty() ? QByteArray("SHOW\n") : "OPEN " + utf8 + '\n');
+    socket.flush();
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
+    if (!answer.contains('\n')) {
+        *message = QStringLiteral("Cannot reach the running application: it did not answer");
+        return LaunchServices::Claim::Failed;
+    }
+    *accepted = answer.trimmed() == "YES";
+    return LaunchServices::Claim::Handed;
+}
+
+// The exit status of a start that did not become the instance, its reason told on the console.
+int endOfHandOver(LaunchServices::Claim claim, bool accepted, const QString& message, const QString& url) {
+    if (claim == LaunchServices::Claim::Failed) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return 1;
+    }
+    if (!url.isEmpty() && !accepted) std::fprintf(stderr, "The running application did not take %s\n", qPrintable(url));
+    return accepted ? 0 : 1;
+}
+
+}  // namespace
+
+QString LaunchServices::runtimeDirectory(QString* problem) {
+    QString reason;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Set to a folder that is not this user's (kept by sudo, for one), the variable is passed over.
+    if (base.isEmpty() || !makePrivateFolder(base, &reason)) {
+        base = QDir::tempPath() + QStringLiteral("/runtime-") + userName();
+        if (!makePrivateFolder(base, &reason)) {
+            if (problem) *problem = reason;
+            return {};
+        }
+    }
+    const QString folder = base + QStringLiteral("/quorvel");
+    if (!makePrivateFolder(folder, &reason)) {
+        if (problem) *problem = reason;
+        return {};
+    }
+    return folder;
+}
+
+QString LaunchServices::instanceSocketPath() {
+    const QString folder = runtimeDirectory();
+    return folder.isEmpty() ? QString() : folder + u'/' + instanceName() + QStringLiteral(".sock");
+}
+
+QString LaunchServices::instanceLockPath() {
+    const QString folder = runtimeDirectory();
+    return folder.isEmpty() ? QString() : folder + u'/' + instanceName() + QStringLiteral(".lock");
 }
 
 LaunchServices::Claim LaunchServices::claimSingleInstance(const QString& url, bool* accepted, QString* message) {
     if (accepted) *accepted = false;
-    const QString path = instanceSocketPath();
+    QString problem;
+    const QString folder = runtimeDirectory(&problem);
+    if (folder.isEmpty()) {
+        // Without a private folder there is no safe place for the lock and the socket: the
+        // application still starts, unguarded.
+        if (message)
+            *message = QStringLiteral(
+                           "no runtime folder (%1): another instance may start, and URLs from later "
+                           "starts will not reach this one")
+                           .arg(problem);
+        return Claim::Primary;
+    }
+    const QString path = folder + u'/' + instanceName() + QStringLiteral(".sock");
+    const QString lockPath = folder + u'/' + instanceName() + QStringLiteral(".lock");
+
     // Two starts at the same moment must not both become the instance.
-    QLockFile lock(path + QStringLiteral(".lock"));
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000)) {
-        if (message) *message = QStringLiteral("another start of the application holds %1.lock").arg(path);
-        return Claim::Failed;
+    QString unguarded;
+    if (!lock.tryLock(kLockWaitMs)) {
+        qint64 pid = 0;
+        QString host, application;
+        switch (lock.error()) {
+            case QLockFile::LockFailedError:
+                if (lock.getLockInfo(&pid, &host, &application)) {
+                    if (message)
+                        *message = QStringLiteral(
+                                       "Another start of the application (process %1%2) has held %3 for "
+                                       "more than %4 seconds; end it if it hangs")
+                                       .arg(pid)
+                                       .arg(host.isEmpty() ? QString() : QStringLiteral(" on ") + host)
+                                       .arg(lockPath)
+                                       .arg(kLockWaitMs / 1000);
+                    return Claim::Failed;
+                }
+                unguarded = QStringLiteral("%1 exists but can neither be read nor removed").arg(lockPath);
+                break;
+            case QLockFile::PermissionError:
+                unguarded = QStringLiteral("cannot make the lock file %1: permission denied").arg(lockPath);
+                break;
+            default:
+                unguarded = QStringLiteral("cannot make the lock file %1").arg(lockPath);
+                break;
+        }
     }
 
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(kConnectMs)) {
-        lock.unlock();
-        const QByteArray utf8 = url.toUtf8();
-        if (utf8.contains('\n') || utf8.contains('\r') || utf8.size() > kMaxURLBytes) {
-            if (message) *message = QStringLiteral("the URL is too long or contains a line break");
-            return Claim::Failed;
-        }
-        socket.write(url.isEmpty() ? QByteArray("SHOW\n") : "OPEN " + utf8 + '\n');
-        socket.flush();
-        QByteArray answer;
-        while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
-        answer += socket.readAll();
-        if (!answer.contains('\n')) {
-            if (message) *message = QStringLiteral("the running instance did not answer");
-            return Claim::Failed;
-        }
-        if (accepted) *accepted = answer.trimmed() == "YES";
-        return Claim::Handed;
+    bool handedAccepted = false;
+    QString handedMessage;
+    if (const auto handed = tellRunningInstance(path, url, &handedAccepted, &handedMessage, &lock)) {
+        if (accepted) *accepted = handedAccepted;
+        if (message) *message = handedMessage;
+        return *handed;
     }
 
     QString error;
-    if (!InstanceServer::shared().listen(path, &error) && message)
-        *message = QStringLiteral("URLs cannot be handed to this instance (%1: %2)").arg(path, error);
+    QStringList problems;
+    if (!unguarded.isEmpty()) problems << unguarded + QStringLiteral(": another instance may start");
+    if (!InstanceServer::shared().listen(path, &error))
+        problems << QStringLiteral("URLs cannot be handed to this instance (%1: %2)").arg(path, error);
+    if (message) *message = problems.join(QStringLiteral("; "));
     return Claim::Primary;
 }
 
@@ -203,57 +341,25 @@ void LaunchServices::setURLHandler(std::function<bool(const QString&)> handler, 
 
 void LaunchServices::releaseSingleInstance() { InstanceServer::shared().close(); }
 
-namespace {
-
-// Hands url (empty: a request to come to the front) to the instance listening at path. Nothing
-// when none listens there; else the exit status, the answer told on the console when it is no.
-std::optional<int> handOver(const QString& path, const QString& url) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kConnectMs)) return std::nullopt;
-    const QByteArray utf8 = url.toUtf8();
-    if (utf8.contains('\n') || utf8.contains('\r') || utf8.size() > LaunchServices::kMaxURLBytes) {
-        std::fprintf(stderr, "Cannot hand over the URL: it is too long or contains a line break\n");
-        return 1;
-    }
-    socket.write(url.isEmpty() ? QByteArray("SHOW\n") : "OPEN " + utf8 + '\n');
-    socket.flush();
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
-    if (!answer.contains('\n')) {
-        std::fprintf(stderr, "Cannot reach the running application: it did not answer\n");
-        return 1;
-    }
-    if (answer.trimmed() == "YES") return 0;
-    std::fprintf(stderr, "The running application did not take %s\n", qPrintable(url));
-    return 1;
-}
-
-}  // namespace
-
 std::optional<int> LaunchServices::handOverToRunningInstance(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc && argv[i]; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return handOver(instanceSocketPath(), urlFromArguments(arguments));
+    const QString url = urlFromArguments(arguments);
+    bool accepted = false;
+    QString message;
+    const auto handed = tellRunningInstance(instanceSocketPath(), url, &accepted, &message);
+    if (!handed) return std::nullopt;
+    return endOfHandOver(*handed, accepted, message, url);
 }
 
 std::optional<int> LaunchServices::claimOrHandOver() {
     launchURL() = urlFromArguments(QCoreApplication::arguments());
     bool accepted = false;
     QString message;
-    switch (claimSingleInstance(launchURL(), &accepted, &message)) {
-        case Claim::Primary:
-            if (!message.isEmpty()) qWarning("%s", qPrintable(message));
-            return std::nullopt;
-        case Claim::Handed:
-            if (!launchURL().isEmpty() && !accepted)
-                std::fprintf(stderr, "The running application did not take %s\n", qPrintable(launchURL()));
-            return accepted ? 0 : 1;
-        case Claim::Failed:
-            std::fprintf(stderr, "Cannot reach the running application: %s\n", qPrintable(message));
-            return 1;
-    }
-    return 1;
+    const Claim claim = claimSingleInstance(launchURL(), &accepted, &message);
+    if (claim != Claim::Primary) return endOfHandOver(claim, accepted, message, launchURL());
+    if (!message.isEmpty()) qWarning("%s", qPrintable(message));
+    return std::nullopt;
 }
 
 Ref<NSDictionary> LaunchServices::launchOptions() {

@@ -50,9 +50,11 @@ public:
 
     // Becomes the user's single instance, or hands `url` to the instance that already runs.
     // With Handed, *accepted is the running delegate's answer. Primary with a *message: this
-    // process launches but cannot take URLs from later starts (the socket could not be made). Without a URL, a second
-    // start while an instance runs hands over nothing and answers Handed with *accepted true (the running instance is
-    // told to come to the front).
+    // process launches but is not guarded as the single instance or cannot take URLs from later
+    // starts (no runtime folder, a lock or socket that could not be made). Failed: another start
+    // held the lock past kLockWaitMs, or the running instance did not answer. Without a URL, a
+    // second start while an instance runs hands over nothing and answers Handed with *accepted
+    // true (the running instance is told to come to the front).
     static Claim claimSingleInstance(const QString& url, bool* accepted, QString* message = nullptr);
 
     // Receives, on the main thread, each URL handed over by a later start and answers whether it
@@ -63,8 +65,19 @@ public:
     // Stops being the single instance (the end of a test run; a normal run keeps it to the end).
     static void releaseSingleInstance();
 
-    // Where the instance listens: in $XDG_RUNTIME_DIR when set, else in the data folder.
+    // The user's private folder for the instance's lock and socket: $XDG_RUNTIME_DIR/quorvel, or
+    // when that variable is unset or names no folder of this user, <temp>/runtime-<user>/quorvel.
+    // Made with mode 0700; a folder that is a link, belongs to another user or cannot be made
+    // private is refused. Empty when there is none, with the reason in *problem.
+    static QString runtimeDirectory(QString* problem = nullptr);
+    // Where the instance for this data folder listens, and the lock that two starts at the same
+    // moment take in turn: in runtimeDirectory, named after the data folder so that each data
+    // folder has one instance. Empty when there is no runtime folder.
     static QString instanceSocketPath();
+    static QString instanceLockPath();
+
+    // How long a start waits for another start that is becoming the instance.
+    static constexpr int kLockWaitMs = 5000;
 
     // Longest URL accepted over the socket.
     static constexpr qsizetype kMaxURLBytes = 64 * 1024;

@@ -4,9 +4,53 @@
 #include "NSPropertyListSerialization.h"
 #include "NSUserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+namespace {
+
+// Root reads and writes every file whatever its mode. While one of these lives, this thread
+// meets the file system as an ordinary user (nobody), so modes stop it as they stop a user.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (::geteuid() != 0) return;
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        switched_ = true;
+    }
+    ~AsOrdinaryUser() {
+        if (!switched_) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
+const QByteArray kStoredSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Logined</key><string>1</string>"
+    "<key>UserInfo_userinfo</key><dict><key>account</key><string>a</string></dict></dict></plist>\n";
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
 
 class tst_NSUserDefaults : public QObject {
     Q_OBJECT
@@ -85,18 +129,113 @@ private slots:
         QCOMPARE(defaults().stringForKey(QStringLiteral("n")), nullptr);
     }
 
-    void corruptFileIsSetAside() {
-        {
-            QFile file(defaults().filePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<plist><dict><key>a</key>");
-        }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("moved it to"));
-        QVERIFY(!defaults().objectForKey(QStringLiteral("a")));
-        QVERIFY(QFile::exists(defaults().filePath() + QStringLiteral(".corrupt")));
+    void damagedFilesAreMovedAsideAndKept_data() {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("cut in half") << kStoredSettings.left(kStoredSettings.size() / 2);
+        QTest::newRow("random bytes") << QByteArray("\x8f\x00\xd3<plist\x01\xff garbage", 20);
+        QTest::newRow("not a dictionary")
+            << QByteArray("<plist version=\"1.0\"><array><string>x</string></array></plist>");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    // The damaged file is kept beside an older damaged one, never written over, and the store
+    // starts afresh.
+    void damagedFilesAreMovedAsideAndKept() {
+        QFETCH(QByteArray, damaged);
+        const QString path = defaults().filePath();
+        QVERIFY(writeFile(path + QStringLiteral(".corrupt"), "older"));
+        QVERIFY(writeFile(path, damaged));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not a property list of settings; moved it to .*"
+                                                              "Preferences.plist.corrupt-2$"));
+        QVERIFY(!defaults().objectForKey(QStringLiteral("Logined")));
+        QCOMPARE(contents(path + QStringLiteral(".corrupt")), QByteArray("older"));
+        QCOMPARE(contents(path + QStringLiteral(".corrupt-2")), damaged);
         defaults().setBool(true, QStringLiteral("AppHasLaunched"));
+        QVERIFY(defaults().synchronize());
         defaults().resetForTesting();
         QVERIFY(defaults().boolForKey(QStringLiteral("AppHasLaunched")));
+        QCOMPARE(QDir(dataDir_->path()).entryList(QDir::Files).size(), 3);
+    }
+
+    void anUnreadableFileIsNeverWrittenOver_data() {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("no right to read it") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+
+    void anUnreadableFileIsNeverWrittenOver() {
+        QFETCH(bool, folderInItsPlace);
+        const QString path = defaults().filePath();
+        if (folderInItsPlace) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            // Writable but unreadable, in a folder anyone may write to: nothing but the store's own
+            // care keeps a write from replacing it.
+            QVERIFY(writeFile(path, kStoredSettings));
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteOther));
+        }
+        QVERIFY(QFile::setPermissions(dataDir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        {
+            AsOrdinaryUser user;
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Preferences.plist exists but cannot be read .*for this run only"));
+            QVERIFY(!defaults().objectForKey(QStringLiteral("Logined")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not writing: .*Preferences.plist exists but"));
+            defaults().setObject(NSStr(QStringLiteral("0")), QStringLiteral("Logined"));
+            QCOMPARE(describe(defaults().objectForKey(QStringLiteral("Logined"))), QStringLiteral("0"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not writing: "));
+            QVERIFY(!defaults().synchronize());
+        }
+        if (folderInItsPlace) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QCOMPARE(contents(path), kStoredSettings);
+            // Readable again, it is all there.
+            defaults().resetForTesting();
+            QCOMPARE(describe(defaults().objectForKey(QStringLiteral("Logined"))), QStringLiteral("1"));
+        }
+        QCOMPARE(QDir(dataDir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    }
+
+    void writesIntoAnUnwritableFolderFail_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("read-only folder") << QStringLiteral("read-only");
+        QTest::newRow("a file in the folder's place") << QStringLiteral("file");
+        QTest::newRow("inside a file") << QStringLiteral("inside a file");
+    }
+
+    // The value stays for the run; synchronize says no and the console says where and why.
+    void writesIntoAnUnwritableFolderFail() {
+        QFETCH(QString, layout);
+        QString folder = dataDir_->path();
+        if (layout == QStringLiteral("read-only")) {
+            QVERIFY(writeFile(defaults().filePath(), kStoredSettings));
+            QVERIFY(
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        } else {
+            folder += QStringLiteral("/data");
+            QVERIFY(writeFile(folder, "a file"));
+            if (layout == QStringLiteral("inside a file")) folder += QStringLiteral("/quorvel");
+            qputenv("QUORVEL_DATA_DIR", folder.toUtf8());
+            defaults().resetForTesting();
+        }
+        {
+            AsOrdinaryUser user;
+            const bool stored = layout == QStringLiteral("read-only");
+            QCOMPARE(describe(defaults().objectForKey(QStringLiteral("Logined"))),
+                     stored ? QStringLiteral("1") : QStringLiteral("(null)"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write " + QRegularExpression::escape(folder) +
+                                                                  "/Preferences.plist: .+"));
+            defaults().setObject(NSStr(QStringLiteral("0")), QStringLiteral("Logined"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write .*Preferences.plist: .+"));
+            QVERIFY(!defaults().synchronize());
+            QCOMPARE(describe(defaults().objectForKey(QStringLiteral("Logined"))), QStringLiteral("0"));
+        }
+        if (layout == QStringLiteral("read-only")) {
+            QCOMPARE(contents(defaults().filePath()), kStoredSettings);
+            QVERIFY(QFile::setPermissions(dataDir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
     }
 
     void propertyListRoundTrip() {

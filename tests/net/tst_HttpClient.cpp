@@ -5,7 +5,7 @@
 #include "NSNull.h"
 #include "NSNumber.h"
 #include "NSRunLoop.h"
-#include "support/RecordingHttpServer.h"
+#include "RecordingHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

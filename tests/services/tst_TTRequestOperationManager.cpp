@@ -5,7 +5,7 @@
 #include "ProgressIndicator.h"
 #include "TTRequestOperationManager.h"
 #include "UIApplication.h"
-#include "support/RecordingHttpServer.h"
+#include "RecordingHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -76,6 +78,13 @@ int runLaunch(const QStringList& steps) {
             TTUserInfoManager::setAppHasLaunched(arg == "1");
         } else if (op == "setLogined") {
             TTUserInfoManager::setLogined(arg == "1");
+        } else if (op == "asOrdinaryUser") {
+            // Root writes into any folder whatever its mode; from here on this thread meets the
+            // file system as nobody, so a read-only folder stops it as it stops a user.
+            if (::geteuid() == 0) {
+                ::setfsgid(65534);
+                ::setfsuid(65534);
+            }
         } else if (op == "file") {
             std::printf("%s\n", qPrintable(fileIdentity(NSUserDefaults::standardUserDefaults().filePath())));
         } else if (op == "print") {
@@ -129,8 +138,8 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Starts the program anew on the test's data folder; its printed lines.
-    QList<QByteArray> launch(const QStringList& steps) {
+    // Starts the program anew on the test's data folder; its printed lines (its console in *errors).
+    QList<QByteArray> launch(const QStringList& steps, QByteArray* errorsOut = nullptr) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVEL_DATA_DIR"), dataDir_->path());
@@ -140,6 +149,7 @@ private:
         child.start(QCoreApplication::applicationFilePath(), QStringList{kChildMode} + steps);
         if (!child.waitForFinished(30000)) return {"timeout"};
         const QByteArray errors = child.readAllStandardError();
+        if (errorsOut) *errorsOut = errors;
         if (child.exitCode() != 0) qWarning("launch failed: %s", errors.constData());
         QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         lines.removeAll(QByteArray());
@@ -291,6 +301,30 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY2(!f.readAll().contains(kPassword.toUtf8()), qPrintable(file.fileName()));
         }
+    }
+
+    // A read-only data folder: the run sees its changes, the console says they were not saved, and
+    // neither the defaults file nor the secret store changes (the password stays with its account).
+    void aFailedSaveChangesNothingStored() {
+        launch({"setAccount:a", "setPassword:" + kPassword, "setLogined:1"});
+        const QByteArray before = preferences();
+        QVERIFY(QFile::setPermissions(dataDir_->path(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QByteArray errors;
+        const QJsonObject s =
+            state(launch({"asOrdinaryUser", R"(setUserInfo:{"account":"b"})", "setLogined:0", "print"}, &errors));
+        QVERIFY(QFile::setPermissions(dataDir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(s["account"].toString(), QStringLiteral("b"));
+        QCOMPARE(s["password"].toString(), QString());
+        QCOMPARE(s["logined"].toBool(), false);
+        QVERIFY2(errors.contains("cannot write " + preferencesPath().toUtf8()), errors.constData());
+        QVERIFY2(errors.contains("the user info could not be saved"), errors.constData());
+        QVERIFY2(errors.contains("\"Logined\" could not be saved"), errors.constData());
+        QCOMPARE(preferences(), before);
+        const QJsonObject after = state(launch({"print"}));
+        QCOMPARE(after["account"].toString(), QStringLiteral("a"));
+        QCOMPARE(after["password"].toString(), kPassword);
+        QCOMPARE(after["logined"].toBool(), true);
     }
 
     void aPasswordLeftInTheDefaultsFileMovesToTheSecretStore() {

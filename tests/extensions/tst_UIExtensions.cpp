@@ -294,4 +294,4 @@ private slots:
 };
 
 QTEST_MAIN(UIExtensionsTest)
-#include "tst_ui_extensions.moc"
+#include "tst_UIExtensions.moc"

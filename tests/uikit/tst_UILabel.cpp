@@ -224,4 +224,4 @@ private slots:
 };
 
 QTEST_MAIN(LabelTest)
-#include "tst_labels.moc"
+#include "tst_UILabel.moc"

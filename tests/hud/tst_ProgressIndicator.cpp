@@ -111,4 +111,4 @@ private slots:
 };
 
 QTEST_MAIN(ProgressIndicatorTest)
-#include "tst_progressindicator.moc"
+#include "tst_ProgressIndicator.moc"

@@ -146,4 +146,4 @@ private slots:
 };
 
 QTEST_MAIN(AlertsTest)
-#include "tst_alerts.moc"
+#include "tst_UIAlertView.moc"

@@ -212,4 +212,4 @@ private slots:
 };
 
 QTEST_MAIN(NavigationTest)
-#include "tst_navigation.moc"
+#include "tst_UINavigationController.moc"

@@ -324,4 +324,4 @@ private slots:
 };
 
 QTEST_MAIN(ViewsTest)
-#include "tst_views.moc"
+#include "tst_UIView.moc"
