@@ -3,8 +3,10 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
 #include "NSNumber.h"
+#include "RawDatabase.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -61,12 +63,6 @@ QStringList storedFirstNames() {
     return names;
 }
 
-void setOurStatus(ABAuthorizationStatus status) {
-    QString error;
-    QVERIFY2(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, &error),
-             qPrintable(error));
-}
-
 // Collects completions of access requests, with the thread each one ran on.
 struct Answers {
     std::mutex mutex;
@@ -92,12 +88,6 @@ Ref<UIWindow> keyWindow() {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
     return window;
-}
-
-QWidget* findPrompt() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
-    return nullptr;
 }
 
 }  // namespace

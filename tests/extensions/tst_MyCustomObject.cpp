@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "MyCustomObject.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using MyCustomObject::noNullObject;
@@ -28,11 +28,9 @@ public:
 class tst_MyCustomObject : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void replacesNullsAndCopiesContainers_data() {
         QTest::addColumn<NSJSONReadingOptions>("options");
         QTest::newRow("immutable input") << NSJSONReadingOptions(0);

@@ -1,7 +1,7 @@
+#include "DataFolder.h"
 #include "NSDate.h"
 #include "NSJSONSerialization.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <bit>
@@ -10,7 +10,7 @@
 class tst_NSJSONSerialization : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
     static id parse(const QByteArray& text, NSJSONReadingOptions options = 0, Ref<NSError>* error = nullptr) {
         return NSJSONSerialization::JSONObjectWithData(NSData::dataWithBytes(text), options, error);
@@ -21,8 +21,6 @@ class tst_NSJSONSerialization : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void readsValuesWithPlatformClasses() {
         Ref<NSError> error;
         const auto root =

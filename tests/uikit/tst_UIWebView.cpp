@@ -1,13 +1,13 @@
 // The web view on the real web engine, offscreen, against the sample content server and a
 // server of the test's own that answers slowly: what its delegate hears, in which order.
 
+#include "DataFolder.h"
 #include "SampleContentServer.h"
+#include "StallingServer.h"
 #include "UIKit.h"
 #include "UIWebView.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -37,36 +37,6 @@ public:
     }
 };
 
-// Sends the head of a page and then nothing more, keeping the load open. With a link target
-// the page holds a link to it and taps it itself, once, as soon as the link is parsed: a tap
-// from the test would have to poll for the link, and under load it tapped more than once.
-class StallingServer : public QObject {
-public:
-    QTcpServer server;
-    QString linkTarget;
-    std::vector<QTcpSocket*> sockets;
-
-    StallingServer() {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                sockets.push_back(socket);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000\r\n\r\n");
-                    socket->write("<html><head><title>slow</title></head><body>");
-                    if (!linkTarget.isEmpty())
-                        socket->write("<a id=\"next\" href=\"" + linkTarget.toUtf8() +
-                                      "\">next</a><script>document.getElementById('next').click()</script>");
-                    socket->write(QByteArray(4096, ' '));
-                });
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/slow.html").arg(server.serverPort()); }
-};
-
 Ref<NSURLRequest> requestFor(const QString& url) { return NSURLRequest::requestWithURL(NSURL::URLWithString(url)); }
 
 }  // namespace
@@ -75,7 +45,7 @@ class TestWebView : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     SampleContentServer content_;
     Ref<UIWindow> window_;
     Ref<UIWebView> webView_;
@@ -87,7 +57,6 @@ private:
 
 private slots:
     void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         QVERIFY(content_.listen());
         QVERIFY(!UIWebView::hasStartedEngine());
     }
@@ -153,7 +122,7 @@ private slots:
 
     void aLinkTappedBeforeThePageFinishedCancelsItAndLoads() {
         StallingServer slow;
-        slow.linkTarget = article(QStringLiteral("02-moments-copy.html"));
+        slow.setLink(article(QStringLiteral("02-moments-copy.html")));
         webView_->loadRequest(requestFor(slow.url()));
         QTRY_VERIFY_WITH_TIMEOUT(recorder_->count(QStringLiteral("finish")) == 1, 20000);
         QCOMPARE(recorder_->events, (QStringList{QStringLiteral("should 5 /slow.html"), QStringLiteral("start"),

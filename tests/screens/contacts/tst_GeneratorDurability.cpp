@@ -4,7 +4,9 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
+#include "RawDatabase.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,8 +28,7 @@ private slots:
     void killedRunLosesNoSavedContact() {
         QFETCH(int, killAt);
         DataFolder folder;
-        QVERIFY(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(),
-                                                         kABAuthorizationStatusAuthorized, nullptr));
+        setOurStatus(kABAuthorizationStatusAuthorized);
 
         QVERIFY(ABAddressBookCreate());  // the file and its tables, so that the watcher can read from the start
         auto watcher = std::make_unique<RawDatabase>(addressBookFile());

@@ -4,9 +4,11 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
 #include "ProgressIndicator.h"
 #include "QuickAddBookViewController.h"
+#include "RawDatabase.h"
 #include "UIKit.h"
 
 #include <QApplication>
@@ -23,16 +25,6 @@ namespace {
 
 const QStringList kHeads = {"134", "135", "136", "137", "138", "139", "150", "151", "152", "157", "158", "159", "187",
                             "188", "130", "131", "132", "155", "156", "185", "186", "133", "153", "180", "189"};
-
-void setOurStatus(ABAuthorizationStatus status) {
-    QVERIFY(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, nullptr));
-}
-
-QWidget* findPrompt() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
-    return nullptr;
-}
 
 QString stampNow() { return QDateTime::currentDateTime().toString(QStringLiteral("MMddHHmm")); }
 
