@@ -21,6 +21,18 @@ void fail(CFErrorRef* error, NSInteger code, const QString& text) {
     if (error) *error = makeError(code, text);
 }
 
+CFErrorRef storeError(const absql::Failure& failure) {
+    auto underlying = NSError::errorWithDomain(NSSQLiteErrorDomain, failure.code, failure.message);
+    std::vector<std::pair<id, id>> info{{NSStr(NSUnderlyingErrorKey), underlying}};
+    if (!failure.path.isEmpty()) info.emplace_back(NSStr(NSFilePathErrorKey), NSStr(failure.path));
+    return NSError::errorWithDomain(ABAddressBookErrorDomain, kABOperationNotPermittedByStoreError, failure.message,
+                                    NSDictionary::dictionaryWithEntries(std::move(info)));
+}
+
+void fail(CFErrorRef* error, const absql::Failure& failure) {
+    if (error) *error = storeError(failure);
+}
+
 bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record) {
     return std::find(records.begin(), records.end(), record) != records.end();
 }
@@ -81,12 +93,11 @@ void askUser(PendingRequest request) {
                 return;
             }
             const bool allowed = answer == ABPromptAnswer::Allowed;
-            QString failure;
-            if (!ABAuthorization::setStatusForApplication(
+            absql::Failure failure;
+            if (!ABAuthorization::changeStatusForApplication(
                     application, allowed ? kABAuthorizationStatusAuthorized : kABAuthorizationStatusDenied, &failure)) {
                 // An answer that cannot be kept grants nothing: the store checks the kept one.
-                answerWaiting(false, makeError(kABOperationNotPermittedByStoreError,
-                                               QStringLiteral("cannot keep the permission: %1").arg(failure)));
+                answerWaiting(false, storeError(failure));
                 return;
             }
             answerWaiting(allowed, nullptr);
@@ -113,15 +124,20 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
     const QString folder = dataDirectory();
     QString application = ABAuthorization::currentApplicationIdentifier();
     QString settingsFile = ABAuthorization::settingsPath(folder);
-    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application, settingsFile, false);
+    absql::Failure failure;
+    const ABAuthorizationStatus status =
+        ABAuthorization::statusForApplication(application, settingsFile, true, &failure);
+    if (failure.code != SQLITE_OK) {  // an unreadable answer is no refusal by the user
+        fail(error, failure);
+        return nullptr;
+    }
     if (status == kABAuthorizationStatusDenied || status == kABAuthorizationStatusRestricted) {
         fail(error, kABOperationNotPermittedByUserError, QStringLiteral("access to the address book is not allowed"));
         return nullptr;
     }
-    QString failure;
     auto store = ABStore::open(ABStore::pathIn(folder), &failure);
-    if (!store) {
-        fail(error, kABOperationNotPermittedByStoreError, failure);
+    if (!store || !store->usable(&failure)) {
+        fail(error, failure);
         return nullptr;
     }
     auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), std::move(settingsFile));
@@ -152,7 +168,11 @@ CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook
     auto& items = people->mutableItems();
     const std::weak_ptr<ABAddressBook> origin =
         std::static_pointer_cast<ABAddressBook>(addressBook->shared_from_this());
-    if (!addressBook->store_->loadPeople(origin, items, nullptr)) items.clear();
+    absql::Failure failure;
+    if (!addressBook->store_->loadPeople(origin, items, &failure)) {
+        addressBook->readFailure_ = storeError(failure);
+        return nullptr;
+    }
     if (!addressBook->removals_.empty()) {
         std::vector<ABRecordID> removed;
         for (const auto& record : addressBook->removals_) removed.push_back(record->recordID());
@@ -202,10 +222,19 @@ bool ABAddressBookSave(const ABAddressBookRef& addressBook, CFErrorRef* error) {
         fail(error, kABOperationNotPermittedByUserError, QStringLiteral("access to the address book is not allowed"));
         return false;
     }
+    if (addressBook->readFailure_) {
+        if (error) *error = addressBook->readFailure_;
+        addressBook->readFailure_.reset();
+        return false;
+    }
+    absql::Failure failure;
+    if (!addressBook->store_->usable(&failure)) {
+        fail(error, failure);
+        return false;
+    }
     if (addressBook->additions_.empty() && addressBook->changes_.empty() && addressBook->removals_.empty()) return true;
-    QString failure;
     if (!addressBook->store_->save(addressBook->additions_, addressBook->changes_, addressBook->removals_, &failure)) {
-        fail(error, kABOperationNotPermittedByStoreError, failure);
+        fail(error, failure);
         return false;
     }
     addressBook->additions_.clear();

@@ -84,6 +84,49 @@ struct Answers {
     }
 };
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A sound address book of a few thousand people written by SQLite alone, then cut in half.
+QByteArray validBookCutInHalf() {
+    const QString source = addressBookFile() + ".source";
+    sqlite3* db = nullptr;
+    sqlite3_open(source.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE person(id INTEGER PRIMARY KEY, uid INTEGER, first TEXT, last TEXT, organization TEXT,"
+                 " phones TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                 " INSERT INTO person(uid, first) SELECT i, 'Person-' || i FROM n;"
+                 "PRAGMA user_version = 1;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QByteArray bytes = readFile(source);
+    QFile::remove(source);
+    bytes.truncate(bytes.size() / 2);
+    return bytes;
+}
+
+// A store error whose underlying SQLite code and file say what was met.
+void expectStoreError(const CFErrorRef& error, NSInteger code, const QString& file) {
+    QVERIFY(error);
+    QCOMPARE(error->domain(), ABAddressBookErrorDomain);
+    QCOMPARE(error->code(), kABOperationNotPermittedByStoreError);
+    const auto underlying = as<NSError>(error->userInfo()->objectForKey(NSUnderlyingErrorKey));
+    QVERIFY(underlying);
+    QCOMPARE(underlying->domain(), NSSQLiteErrorDomain);
+    QCOMPARE(underlying->code(), code);
+    QCOMPARE(describe(error->userInfo()->objectForKey(NSFilePathErrorKey)), file);
+    QVERIFY(!error->localizedDescription().isEmpty());
+}
+
 Ref<UIWindow> keyWindow() {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
@@ -320,13 +363,10 @@ private slots:
             raw.exec("COMMIT");
         });
         while (!holding) std::this_thread::yield();
-        QElapsedTimer timer;
-        timer.start();
         const bool saved = saveNew({person("waited")});
-        const qint64 waited = timer.elapsed();
         writer.join();
+        // Saved after the other writer's commit: it waited for the lock instead of giving up.
         QVERIFY(saved);
-        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
         QCOMPARE(storedFirstNames(), (QStringList{"first", "from elsewhere", "waited"}));
     }
 
@@ -337,16 +377,94 @@ private slots:
         QCOMPARE(storedFirstNames(), QStringList{"after"});
     }
 
-    void unusableFileGivesAnError() {
-        QFile file(addressBookFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, 'x'));
-        file.close();
+    void damagedFileIsRefusedUntouched_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<NSInteger>("code");
+        QTest::newRow("random bytes") << "random" << kABSQLiteNotADatabaseError;
+        QTest::newRow("shorter than a header") << "short" << kABSQLiteNotADatabaseError;
+        QTest::newRow("cut in half") << "half" << kABSQLiteCorruptError;
+    }
+    void damagedFileIsRefusedUntouched() {
+        QFETCH(QString, damage);
+        QFETCH(NSInteger, code);
+        const QByteArray bytes = damage == "random"  ? QByteArray(8192, 'x')
+                                 : damage == "short" ? QByteArray("SQLite format 3")
+                                                     : validBookCutInHalf();
+        writeFile(addressBookFile(), bytes);
+
         CFErrorRef error;
         QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
-        QVERIFY(error);
-        QCOMPARE(error->domain(), ABAddressBookErrorDomain);
-        QVERIFY(!error->localizedDescription().isEmpty());
+        expectStoreError(error, code, addressBookFile());
+        QCOMPARE(readFile(addressBookFile()), bytes);
+        QVERIFY(!QFile::exists(addressBookFile() + "-wal"));
+    }
+
+    // Damage that only SQLite finds, inside a file whose header is sound: the read fails, the
+    // handle's save says why, and from then on nothing is written into that file.
+    void damageFoundInsideStopsAllWriting() {
+        std::vector<ABRecordRef> many;
+        for (int n = 0; n < 3000; ++n) many.push_back(person(QStringLiteral("P%1").arg(n), "1"));
+        QVERIFY(saveNew(many));
+        {
+            RawDatabase raw(addressBookFile());
+            QVERIFY(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QByteArray bytes = readFile(addressBookFile());
+        QVERIFY(bytes.size() > 8 * 4096);
+        for (qsizetype i = 3 * 4096; i < bytes.size() - 4096; ++i) bytes[i] = char(0x5a);  // pages past the root
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(addressBookFile() + suffix);
+        writeFile(addressBookFile(), bytes);
+
+        ABAddressBookRef book = ABAddressBookCreate();
+        QVERIFY(book);  // the header is sound
+        QVERIFY(!ABAddressBookCopyArrayOfAllPeople(book));
+        QVERIFY(ABAddressBookAddRecord(book, person("late"), nullptr));
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookSave(book, &error));
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QVERIFY(!ABAddressBookSave(book, &error));  // remembered, not retried into the file
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QCOMPARE(readFile(addressBookFile()), bytes);
+    }
+
+    // A damaged permission file is no refusal: handles report the damage, and the access
+    // command's reset moves the file aside and starts afresh.
+    void damagedPermissionFileIsReportedAndReset() {
+        const QString settings = QDir(folder_->path()).filePath("Privacy.sqlite3");
+        const QByteArray bytes(4096, 'q');
+        QFile::remove(settings);
+        writeFile(settings, bytes);
+
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
+        expectStoreError(error, kABSQLiteNotADatabaseError, settings);
+
+        QProcess show;
+        show.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"show"});
+        QVERIFY(show.waitForFinished(30000));
+        QCOMPARE(show.exitCode(), 1);
+        QVERIFY(show.readAllStandardError().contains("damaged"));
+        QProcess grant;
+        grant.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"grant"});
+        QVERIFY(grant.waitForFinished(30000));
+        QCOMPARE(grant.exitCode(), 1);
+        QCOMPARE(readFile(settings), bytes);
+
+        QProcess reset;
+        reset.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"reset"});
+        QVERIFY(reset.waitForFinished(30000));
+        QCOMPARE(reset.exitCode(), 0);
+        const QByteArray said = reset.readAllStandardOutput();
+        QVERIFY2(said.contains("moved to"), said.constData());
+        const QStringList aside =
+            QDir(folder_->path()).entryList({QStringLiteral("Privacy.sqlite3.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QDir(folder_->path()).filePath(aside.front())), bytes);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+        setOurStatus(kABAuthorizationStatusAuthorized);
+        QVERIFY(saveNew({person("after the reset")}));
     }
 
     void permissionGovernsAccess_data() {
