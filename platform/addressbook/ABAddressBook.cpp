@@ -1,36 +1,20 @@
 #include "ABAddressBook.h"
 
-#include "ABAccessPrompt.h"
+#include "ABAddressBookError.h"
 #include "ABAuthorization.h"
 #include "ABStore.h"
 #include "NSBundle.h"
-#include "NSRunLoop.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
 
 #include <algorithm>
 
 namespace {
 
-CFErrorRef makeError(NSInteger code, const QString& text) {
-    return NSError::errorWithDomain(ABAddressBookErrorDomain, code, text);
-}
-
 void fail(CFErrorRef* error, NSInteger code, const QString& text) {
-    if (error) *error = makeError(code, text);
-}
-
-CFErrorRef storeError(const absql::Failure& failure) {
-    auto underlying = NSError::errorWithDomain(NSSQLiteErrorDomain, failure.code, failure.message);
-    std::vector<std::pair<id, id>> info{{NSStr(NSUnderlyingErrorKey), underlying}};
-    if (!failure.path.isEmpty()) info.emplace_back(NSStr(NSFilePathErrorKey), NSStr(failure.path));
-    return NSError::errorWithDomain(ABAddressBookErrorDomain, kABOperationNotPermittedByStoreError, failure.message,
-                                    NSDictionary::dictionaryWithEntries(std::move(info)));
+    if (error) *error = ABAddressBookError::make(code, text);
 }
 
 void fail(CFErrorRef* error, const absql::Failure& failure) {
-    if (error) *error = storeError(failure);
+    if (error) *error = ABAddressBookError::fromStore(failure);
 }
 
 bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record) {
@@ -39,72 +23,6 @@ bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record
 
 void erase(std::vector<ABRecordRef>& records, const ABRecordRef& record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
-}
-
-// The answer goes to a thread of the pool, never to the caller's own thread; the handle
-// stays alive until the completion has returned.
-void answerInBackground(ABAddressBookRef addressBook, ABAddressBookRequestAccessCompletionHandler completion,
-                        bool granted, CFErrorRef error) {
-    if (!completion) return;
-    QThreadPool::globalInstance()->start(
-        [addressBook = std::move(addressBook), completion = std::move(completion), granted, error]() mutable {
-            completion(granted, error);
-            completion = nullptr;
-            addressBook.reset();
-        });
-}
-
-struct PendingRequest {
-    ABAddressBookRef addressBook;
-    ABAddressBookRequestAccessCompletionHandler completion;
-};
-
-// Requests made while the prompt is up wait for the same answer: the user is asked once.
-std::vector<PendingRequest>& waitingForPrompt() {
-    static std::vector<PendingRequest> pending;
-    return pending;
-}
-
-void answerWaiting(bool granted, const CFErrorRef& error) {
-    auto pending = std::move(waitingForPrompt());
-    waitingForPrompt().clear();
-    for (auto& request : pending)
-        answerInBackground(std::move(request.addressBook), std::move(request.completion), granted, error);
-}
-
-// Runs on the main thread.
-void askUser(PendingRequest request) {
-    const QString application = ABAuthorization::currentApplicationIdentifier();
-    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application);
-    if (status != kABAuthorizationStatusNotDetermined) {  // decided while this request travelled
-        answerInBackground(std::move(request.addressBook), std::move(request.completion),
-                           status == kABAuthorizationStatusAuthorized, nullptr);
-        return;
-    }
-    const bool promptShowing = !waitingForPrompt().empty();
-    waitingForPrompt().push_back(std::move(request));
-    if (promptShowing) return;
-
-    const bool shown =
-        ABPresentAccessPrompt(ABAuthorization::currentApplicationDisplayName(), [application](ABPromptAnswer answer) {
-            if (answer == ABPromptAnswer::Dismissed) {  // asked again next time
-                answerWaiting(false, makeError(kABOperationNotPermittedByUserError,
-                                               QStringLiteral("the permission prompt was closed unanswered")));
-                return;
-            }
-            const bool allowed = answer == ABPromptAnswer::Allowed;
-            absql::Failure failure;
-            if (!ABAuthorization::changeStatusForApplication(
-                    application, allowed ? kABAuthorizationStatusAuthorized : kABAuthorizationStatusDenied, &failure)) {
-                // An answer that cannot be kept grants nothing: the store checks the kept one.
-                answerWaiting(false, storeError(failure));
-                return;
-            }
-            answerWaiting(allowed, nullptr);
-        });
-    if (!shown)
-        answerWaiting(false, makeError(kABOperationNotPermittedByStoreError,
-                                       QStringLiteral("no window to ask for the address-book permission in")));
 }
 
 }  // namespace
@@ -147,20 +65,6 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
 
 ABAddressBookRef ABAddressBookCreate() { return ABAddressBookCreateWithOptions(nullptr, nullptr); }
 
-void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBook,
-                                              ABAddressBookRequestAccessCompletionHandler completion) {
-    PendingRequest request{addressBook, std::move(completion)};
-    if (isMainThread()) {
-        askUser(std::move(request));
-    } else if (QCoreApplication::instance()) {
-        dispatch_async_main([request = std::move(request)]() mutable { askUser(std::move(request)); });
-    } else {
-        answerInBackground(std::move(request.addressBook), std::move(request.completion), false,
-                           makeError(kABOperationNotPermittedByStoreError,
-                                     QStringLiteral("no running application to ask for the permission")));
-    }
-}
-
 CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook) {
     if (!addressBook) return nullptr;
     auto people = NSMutableArray::array();
@@ -170,7 +74,7 @@ CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook
         std::static_pointer_cast<ABAddressBook>(addressBook->shared_from_this());
     absql::Failure failure;
     if (!addressBook->store_->loadPeople(origin, items, &failure)) {
-        addressBook->readFailure_ = storeError(failure);
+        addressBook->readFailure_ = ABAddressBookError::fromStore(failure);
         return nullptr;
     }
     if (!addressBook->removals_.empty()) {

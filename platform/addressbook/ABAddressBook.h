@@ -86,6 +86,7 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& options, 
 // The same without options or error.
 ABAddressBookRef ABAddressBookCreate();
 
+// (Defined in the library quorvel_addressbook_prompt, which brings the widget stack.)
 // Asks the user for the permission when it is not determined yet, with a prompt in the
 // application's window, and remembers the answer; otherwise answers at once from what was
 // decided. The completion runs once, on a background thread, with granted and nil error (or

@@ -1,5 +1,5 @@
 // The address book on a real SQLite file in a private data folder: what it stores, how a
-// save commits, how the permission governs access and how the user is asked for it.
+// save commits, how the permission governs access and what it does with damage and locks.
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
@@ -7,19 +7,11 @@
 #include "DataFolder.h"
 #include "NSNumber.h"
 #include "RawDatabase.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QProcess>
-#include <QPushButton>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -62,27 +54,6 @@ QStringList storedFirstNames() {
     for (const auto& row : raw.rows("SELECT first FROM person ORDER BY id")) names << row.value(0);
     return names;
 }
-
-// Collects completions of access requests, with the thread each one ran on.
-struct Answers {
-    std::mutex mutex;
-    std::vector<bool> granted;
-    std::vector<bool> hadError;
-    std::atomic<int> onMainThread{0};
-
-    ABAddressBookRequestAccessCompletionHandler handler() {
-        return [this](bool ok, CFErrorRef error) {
-            if (QThread::currentThread() == qApp->thread()) ++onMainThread;
-            std::lock_guard lock(mutex);
-            granted.push_back(ok);
-            hadError.push_back(error != nullptr);
-        };
-    }
-    int count() {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(granted.size());
-    }
-};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -127,12 +98,6 @@ void expectStoreError(const CFErrorRef& error, NSInteger code, const QString& fi
     QVERIFY(!error->localizedDescription().isEmpty());
 }
 
-Ref<UIWindow> keyWindow() {
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->makeKeyAndVisible();
-    return window;
-}
-
 }  // namespace
 
 class AddressBookTest : public QObject {
@@ -143,10 +108,7 @@ private slots:
         folder_ = std::make_unique<DataFolder>();
         setOurStatus(kABAuthorizationStatusAuthorized);
     }
-    void cleanup() {
-        QThreadPool::globalInstance()->waitForDone();
-        folder_.reset();
-    }
+    void cleanup() { folder_.reset(); }
 
     void valuesAreStoredVerbatim_data() {
         QTest::addColumn<QString>("name");
@@ -511,118 +473,6 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder_->path()).filePath("Privacy.sqlite3")));
     }
 
-    void requestAccessWhenDecided_data() {
-        QTest::addColumn<ABAuthorizationStatus>("status");
-        QTest::newRow("restricted") << kABAuthorizationStatusRestricted;
-        QTest::newRow("denied") << kABAuthorizationStatusDenied;
-        QTest::newRow("authorized") << kABAuthorizationStatusAuthorized;
-    }
-    void requestAccessWhenDecided() {
-        QFETCH(ABAuthorizationStatus, status);
-        setOurStatus(status);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QTRY_COMPARE(answers.count(), 1);
-        QVERIFY(!findPrompt());
-        QCOMPARE(answers.granted[0], status == kABAuthorizationStatusAuthorized);
-        QCOMPARE(answers.onMainThread.load(), 0);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), status);
-    }
-
-    void requestAccessAsksTheUserOnce_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("granted");
-        QTest::addColumn<ABAuthorizationStatus>("remembered");
-        QTest::newRow("allow") << "ABAccessPromptAllow" << true << kABAuthorizationStatusAuthorized;
-        QTest::newRow("refuse") << "ABAccessPromptRefuse" << false << kABAuthorizationStatusDenied;
-    }
-    void requestAccessAsksTheUserOnce() {
-        QFETCH(QString, button);
-        QFETCH(bool, granted);
-        QFETCH(ABAuthorizationStatus, remembered);
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
-        QVERIFY(book);
-        std::weak_ptr<ABAddressBook> watch = book;
-        ABAddressBookRequestAccessWithCompletion(book, answers.handler());
-        CFRelease(book);
-        QVERIFY(!watch.expired());  // the request keeps its handle until the answer
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-
-        QWidget* shown = findPrompt();
-        QVERIFY(shown);
-        QCOMPARE(shown->parentWidget(), window->widget());
-        QCOMPARE(shown->geometry(), window->widget()->rect());
-        const auto prompts = window->widget()->findChildren<QWidget*>("ABAccessPrompt");
-        QCOMPARE(prompts.size(), 1);
-        QCOMPARE(shown->findChild<QLabel*>("ABAccessPromptTitle")->text(), QStringLiteral("“Quorvel”想访问您的通讯录"));
-        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptRefuse")->text(), QStringLiteral("不允许"));
-        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptAllow")->text(), QStringLiteral("好"));
-        QCOMPARE(answers.count(), 0);
-
-        QTest::mouseClick(shown->findChild<QPushButton*>(button), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 2);
-        QTRY_VERIFY(!findPrompt());
-        QCOMPARE(answers.granted, (std::vector<bool>{granted, granted}));
-        QCOMPARE(answers.hadError, (std::vector<bool>{false, false}));
-        QCOMPARE(answers.onMainThread.load(), 0);
-        QTRY_VERIFY(watch.expired());
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), remembered);
-
-        // Remembered: the next request answers without asking.
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QVERIFY(!findPrompt());
-        QTRY_COMPARE(answers.count(), 3);
-        QCOMPARE(answers.granted[2], granted);
-    }
-
-    void promptClosedUnansweredDecidesNothing() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QVERIFY(findPrompt());
-        window.reset();
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], false);
-        QCOMPARE(answers.hadError[0], true);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
-    }
-
-    void withoutKeyWindowThePromptIsAWindowOfItsOwn() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QWidget* shown = findPrompt();
-        QVERIFY(shown);
-        QVERIFY(shown->isWindow());
-        shown->close();  // closed by the user without an answer
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], false);
-        QCOMPARE(answers.hadError[0], true);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
-
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QTRY_VERIFY(findPrompt());
-        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 2);
-        QCOMPARE(answers.granted[1], true);
-    }
-
-    void requestFromABackgroundThread() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        std::thread([&] { ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler()); }).join();
-        QTRY_VERIFY(findPrompt());
-        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], true);
-    }
-
     void accessCommand_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -652,5 +502,5 @@ private:
     std::unique_ptr<DataFolder> folder_;
 };
 
-QTEST_MAIN(AddressBookTest)
+QTEST_GUILESS_MAIN(AddressBookTest)
 #include "tst_AddressBook.moc"
