@@ -109,7 +109,7 @@ void BM_Run500(benchmark::State& state) {
         const auto generator = screen();
         for (int n = 0; n < kRunSize; ++n)
             generator->creatNewRecordWithPhone(NSStr(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0'))),
-                                               NSStr(base + QLatin1Char('-') + QString::number(n)));
+                                               NSStr(base + QLatin1Char('-') + QString::number(n)), nullptr);
         const double ourTime = seconds(started);
         ours += ourTime;
         state.SetIterationTime(ourTime);

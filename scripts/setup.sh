@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quorvel needs.
-# Safe to run again: it installs only what is missing and says nothing when all is there.
+# Installs every Debian package that building, running and testing Quorvel needs, and the
+# packages named as arguments (scripts/fuzz.sh names clang). Safe to run again: it installs
+# only what is missing and says nothing when all is there.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +17,7 @@ PACKAGES=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth python3
 )
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

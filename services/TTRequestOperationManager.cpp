@@ -48,8 +48,8 @@ void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
 HttpClient::SuccessBlock successHandler(RequestSuccessBlock success) {
     return [success = std::move(success)](const id& responseObject) {
         const auto data = as<NSData>(responseObject);
-        const id json = data ? NSJSONSerialization::JSONObjectWithData(data, 0, nullptr) : nullptr;
-        const id clean = MyCustomObject::noNullObject(json);
+        id json = data ? NSJSONSerialization::JSONObjectWithData(data, 0, nullptr) : nullptr;
+        const id clean = MyCustomObject::noNullObject(std::move(json));
         if (success) success(clean);
         setNetworkActivityIndicatorVisible(false);
     };

@@ -1,24 +1,20 @@
 #include "ABAddressBook.h"
 
-#include "ABAccessPrompt.h"
+#include "ABAddressBookError.h"
 #include "ABAuthorization.h"
 #include "ABStore.h"
 #include "NSBundle.h"
-#include "NSRunLoop.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
 
 #include <algorithm>
 
 namespace {
 
-CFErrorRef makeError(NSInteger code, const QString& text) {
-    return NSError::errorWithDomain(ABAddressBookErrorDomain, code, text);
+void fail(CFErrorRef* error, NSInteger code, const QString& text) {
+    if (error) *error = ABAddressBookError::make(code, text);
 }
 
-void fail(CFErrorRef* error, NSInteger code, const QString& text) {
-    if (error) *error = makeError(code, text);
+void fail(CFErrorRef* error, const absql::Failure& failure) {
+    if (error) *error = ABAddressBookError::fromStore(failure);
 }
 
 bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record) {
@@ -27,73 +23,6 @@ bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record
 
 void erase(std::vector<ABRecordRef>& records, const ABRecordRef& record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
-}
-
-// The answer goes to a thread of the pool, never to the caller's own thread; the handle
-// stays alive until the completion has returned.
-void answerInBackground(ABAddressBookRef addressBook, ABAddressBookRequestAccessCompletionHandler completion,
-                        bool granted, CFErrorRef error) {
-    if (!completion) return;
-    QThreadPool::globalInstance()->start(
-        [addressBook = std::move(addressBook), completion = std::move(completion), granted, error]() mutable {
-            completion(granted, error);
-            completion = nullptr;
-            addressBook.reset();
-        });
-}
-
-struct PendingRequest {
-    ABAddressBookRef addressBook;
-    ABAddressBookRequestAccessCompletionHandler completion;
-};
-
-// Requests made while the prompt is up wait for the same answer: the user is asked once.
-std::vector<PendingRequest>& waitingForPrompt() {
-    static std::vector<PendingRequest> pending;
-    return pending;
-}
-
-void answerWaiting(bool granted, const CFErrorRef& error) {
-    auto pending = std::move(waitingForPrompt());
-    waitingForPrompt().clear();
-    for (auto& request : pending)
-        answerInBackground(std::move(request.addressBook), std::move(request.completion), granted, error);
-}
-
-// Runs on the main thread.
-void askUser(PendingRequest request) {
-    const QString application = ABAuthorization::currentApplicationIdentifier();
-    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application);
-    if (status != kABAuthorizationStatusNotDetermined) {  // decided while this request travelled
-        answerInBackground(std::move(request.addressBook), std::move(request.completion),
-                           status == kABAuthorizationStatusAuthorized, nullptr);
-        return;
-    }
-    const bool promptShowing = !waitingForPrompt().empty();
-    waitingForPrompt().push_back(std::move(request));
-    if (promptShowing) return;
-
-    const bool shown =
-        ABPresentAccessPrompt(ABAuthorization::currentApplicationDisplayName(), [application](ABPromptAnswer answer) {
-            if (answer == ABPromptAnswer::Dismissed) {  // asked again next time
-                answerWaiting(false, makeError(kABOperationNotPermittedByUserError,
-                                               QStringLiteral("the permission prompt was closed unanswered")));
-                return;
-            }
-            const bool allowed = answer == ABPromptAnswer::Allowed;
-            QString failure;
-            if (!ABAuthorization::setStatusForApplication(
-                    application, allowed ? kABAuthorizationStatusAuthorized : kABAuthorizationStatusDenied, &failure)) {
-                // An answer that cannot be kept grants nothing: the store checks the kept one.
-                answerWaiting(false, makeError(kABOperationNotPermittedByStoreError,
-                                               QStringLiteral("cannot keep the permission: %1").arg(failure)));
-                return;
-            }
-            answerWaiting(allowed, nullptr);
-        });
-    if (!shown)
-        answerWaiting(false, makeError(kABOperationNotPermittedByStoreError,
-                                       QStringLiteral("no window to ask for the address-book permission in")));
 }
 
 }  // namespace
@@ -113,15 +42,20 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
     const QString folder = dataDirectory();
     QString application = ABAuthorization::currentApplicationIdentifier();
     QString settingsFile = ABAuthorization::settingsPath(folder);
-    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application, settingsFile, false);
+    absql::Failure failure;
+    const ABAuthorizationStatus status =
+        ABAuthorization::statusForApplication(application, settingsFile, true, &failure);
+    if (failure.code != SQLITE_OK) {  // an unreadable answer is no refusal by the user
+        fail(error, failure);
+        return nullptr;
+    }
     if (status == kABAuthorizationStatusDenied || status == kABAuthorizationStatusRestricted) {
         fail(error, kABOperationNotPermittedByUserError, QStringLiteral("access to the address book is not allowed"));
         return nullptr;
     }
-    QString failure;
     auto store = ABStore::open(ABStore::pathIn(folder), &failure);
-    if (!store) {
-        fail(error, kABOperationNotPermittedByStoreError, failure);
+    if (!store || !store->usable(&failure)) {
+        fail(error, failure);
         return nullptr;
     }
     auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), std::move(settingsFile));
@@ -131,20 +65,6 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
 
 ABAddressBookRef ABAddressBookCreate() { return ABAddressBookCreateWithOptions(nullptr, nullptr); }
 
-void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBook,
-                                              ABAddressBookRequestAccessCompletionHandler completion) {
-    PendingRequest request{addressBook, std::move(completion)};
-    if (isMainThread()) {
-        askUser(std::move(request));
-    } else if (QCoreApplication::instance()) {
-        dispatch_async_main([request = std::move(request)]() mutable { askUser(std::move(request)); });
-    } else {
-        answerInBackground(std::move(request.addressBook), std::move(request.completion), false,
-                           makeError(kABOperationNotPermittedByStoreError,
-                                     QStringLiteral("no running application to ask for the permission")));
-    }
-}
-
 CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook) {
     if (!addressBook) return nullptr;
     auto people = NSMutableArray::array();
@@ -152,7 +72,11 @@ CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook
     auto& items = people->mutableItems();
     const std::weak_ptr<ABAddressBook> origin =
         std::static_pointer_cast<ABAddressBook>(addressBook->shared_from_this());
-    if (!addressBook->store_->loadPeople(origin, items, nullptr)) items.clear();
+    absql::Failure failure;
+    if (!addressBook->store_->loadPeople(origin, items, &failure)) {
+        addressBook->readFailure_ = ABAddressBookError::fromStore(failure);
+        return nullptr;
+    }
     if (!addressBook->removals_.empty()) {
         std::vector<ABRecordID> removed;
         for (const auto& record : addressBook->removals_) removed.push_back(record->recordID());
@@ -202,10 +126,19 @@ bool ABAddressBookSave(const ABAddressBookRef& addressBook, CFErrorRef* error) {
         fail(error, kABOperationNotPermittedByUserError, QStringLiteral("access to the address book is not allowed"));
         return false;
     }
+    if (addressBook->readFailure_) {
+        if (error) *error = addressBook->readFailure_;
+        addressBook->readFailure_.reset();
+        return false;
+    }
+    absql::Failure failure;
+    if (!addressBook->store_->usable(&failure)) {
+        fail(error, failure);
+        return false;
+    }
     if (addressBook->additions_.empty() && addressBook->changes_.empty() && addressBook->removals_.empty()) return true;
-    QString failure;
     if (!addressBook->store_->save(addressBook->additions_, addressBook->changes_, addressBook->removals_, &failure)) {
-        fail(error, kABOperationNotPermittedByStoreError, failure);
+        fail(error, failure);
         return false;
     }
     addressBook->additions_.clear();

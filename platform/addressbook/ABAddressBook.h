@@ -24,6 +24,23 @@ inline const QString ABAddressBookErrorDomain = QStringLiteral("ABAddressBookErr
 constexpr NSInteger kABOperationNotPermittedByStoreError = 0;
 constexpr NSInteger kABOperationNotPermittedByUserError = 1;
 
+// A store error says what the database met in its userInfo, as the platform's SQLite-backed
+// stores do: NSUnderlyingErrorKey holds an error of NSSQLiteErrorDomain whose code is SQLite's
+// primary result code (11 damaged, 26 not a database, 13 disk full, 5 busy, 8 read-only,
+// 14 cannot open, 10 input/output error), and NSFilePathErrorKey the file concerned (the
+// address book or the permission settings).
+inline const QString NSSQLiteErrorDomain = QStringLiteral("NSSQLiteErrorDomain");
+// The codes of NSSQLiteErrorDomain that callers tell apart (SQLite's own numbers).
+constexpr NSInteger kABSQLitePermissionError = 3;
+constexpr NSInteger kABSQLiteBusyError = 5;
+constexpr NSInteger kABSQLiteLockedError = 6;
+constexpr NSInteger kABSQLiteReadOnlyError = 8;
+constexpr NSInteger kABSQLiteIOError = 10;
+constexpr NSInteger kABSQLiteCorruptError = 11;
+constexpr NSInteger kABSQLiteFullError = 13;
+constexpr NSInteger kABSQLiteCannotOpenError = 14;
+constexpr NSInteger kABSQLiteNotADatabaseError = 26;
+
 using ABAddressBookRequestAccessCompletionHandler = std::function<void(bool granted, CFErrorRef error)>;
 
 class ABAddressBook : public NSObject {
@@ -52,6 +69,9 @@ private:
     std::vector<ABRecordRef> removals_;
     std::unordered_set<const ABRecord*> removalSet_;  // a deletion marks thousands: no linear search
     std::vector<ABRecordRef> changes_;
+    // A reading of all people that failed: the handle's picture of the book is incomplete, so
+    // its next save refuses with this error instead of reporting work it could not see.
+    CFErrorRef readFailure_;
 };
 
 using ABAddressBookRef = Ref<ABAddressBook>;
@@ -66,6 +86,7 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& options, 
 // The same without options or error.
 ABAddressBookRef ABAddressBookCreate();
 
+// (Defined in the library quorvel_addressbook_prompt, which brings the widget stack.)
 // Asks the user for the permission when it is not determined yet, with a prompt in the
 // application's window, and remembers the answer; otherwise answers at once from what was
 // decided. The completion runs once, on a background thread, with granted and nil error (or
@@ -74,7 +95,8 @@ void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBoo
                                               ABAddressBookRequestAccessCompletionHandler completion);
 
 // Every person of the address book as ABRecord objects, in the order they were added,
-// with the handle's unsaved additions and without its unsaved removals. Empty without access.
+// with the handle's unsaved additions and without its unsaved removals. Empty without access;
+// nil when the book cannot be read, and then the handle's next save fails with the reason.
 CFArrayRef ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook);
 
 // Marks a person to be added, or removed, by the handle's next save. Adding a person that is
@@ -83,5 +105,6 @@ bool ABAddressBookAddRecord(const ABAddressBookRef& addressBook, const ABRecordR
 bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABRecordRef& record, CFErrorRef* error);
 
 // Writes every pending change of the handle in one transaction. On failure nothing is
-// written, the changes stay pending and the error says why.
+// written, the changes stay pending and the error says why. A file found damaged is never
+// written: every later save fails with that error.
 bool ABAddressBookSave(const ABAddressBookRef& addressBook, CFErrorRef* error);

@@ -4,6 +4,7 @@
 #include "NSBundle.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -66,14 +67,19 @@ bool sameFile(const Settings& settings, const QString& path) {
 
 // The open settings file at path; opened again when it was removed or replaced (looked at
 // only when verify is set: once per handle, not on every save).
-Settings* settingsFor(const QString& path, bool verify, QString* error) {
+std::map<QString, std::unique_ptr<Settings>>& settingsCache() {
     static std::map<QString, std::unique_ptr<Settings>> open;
+    return open;
+}
+
+Settings* settingsFor(const QString& path, bool verify, absql::Failure* failure) {
+    auto& open = settingsCache();
     if (auto found = open.find(path); found != open.end()) {
         if (!verify || sameFile(*found->second, path)) return found->second.get();
         open.erase(found);
     }
-    auto db = absql::Database::open(path, error, absql::Database::Journal::Rollback);
-    if (!db || !db->exec(kSchema, error)) return nullptr;
+    auto db = absql::Database::open(path, failure, absql::Database::Journal::Rollback);
+    if (!db || !db->exec(kSchema, failure)) return nullptr;
     auto settings = std::make_unique<Settings>();
     settings->select = absql::Statement(db->handle(), "SELECT status FROM access WHERE service = ?1 AND client = ?2");
     settings->upsert = absql::Statement(db->handle(),
@@ -81,14 +87,14 @@ Settings* settingsFor(const QString& path, bool verify, QString* error) {
                                         "ON CONFLICT(service, client) DO UPDATE SET status = excluded.status");
     settings->remove = absql::Statement(db->handle(), "DELETE FROM access WHERE service = ?1 AND client = ?2");
     if (!settings->select.isValid() || !settings->upsert.isValid() || !settings->remove.isValid()) {
-        if (error) *error = db->lastError();
+        db->fail(failure, sqlite3_errcode(db->handle()));
         return nullptr;
     }
     settings->db = std::move(db);
     settings->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (settings->fd < 0 || ::fstat(settings->fd, &info) != 0) {
-        if (error) *error = QStringLiteral("cannot read %1").arg(path);
+        absql::fail(failure, SQLITE_CANTOPEN, path, QStringLiteral("cannot read %1").arg(path));
         return nullptr;
     }
     settings->device = info.st_dev;
@@ -98,7 +104,7 @@ Settings* settingsFor(const QString& path, bool verify, QString* error) {
     return slot.get();
 }
 
-ABAuthorizationStatus lookUp(Settings& settings, const QString& application) {
+ABAuthorizationStatus lookUp(Settings& settings, const QString& application, absql::Failure* failure) {
     quint32 counter = 0;
     const bool counted = settings.changeCounter(counter);
     if (!counted || counter != settings.cachedAt) {
@@ -123,6 +129,7 @@ ABAuthorizationStatus lookUp(Settings& settings, const QString& application) {
         if (stored >= kABAuthorizationStatusRestricted && stored <= kABAuthorizationStatusAuthorized) status = stored;
     } else {
         known = false;  // busy or unreadable now: restricted, and asked again next time
+        settings.db->fail(failure, rc);
     }
     select.reset();
     if (known && counted) settings.cache[application] = status;
@@ -154,21 +161,29 @@ ABAuthorizationStatus statusForApplication(const QString& application) {
     return statusForApplication(application, settingsPath(), true);
 }
 
-ABAuthorizationStatus statusForApplication(const QString& application, const QString& path, bool verifyFile) {
+ABAuthorizationStatus statusForApplication(const QString& application, const QString& path, bool verifyFile,
+                                           absql::Failure* failure) {
     std::lock_guard lock(settingsMutex());
-    Settings* settings = settingsFor(path, verifyFile, nullptr);
+    Settings* settings = settingsFor(path, verifyFile, failure);
     if (!settings) return kABAuthorizationStatusRestricted;
-    return lookUp(*settings, application);
+    return lookUp(*settings, application, failure);
 }
 
 bool setStatusForApplication(const QString& application, ABAuthorizationStatus status, QString* error) {
+    absql::Failure failure;
+    if (changeStatusForApplication(application, status, &failure)) return true;
+    if (error) *error = failure.message;
+    return false;
+}
+
+bool changeStatusForApplication(const QString& application, ABAuthorizationStatus status, absql::Failure* failure) {
     if (status < kABAuthorizationStatusNotDetermined || status > kABAuthorizationStatusAuthorized) {
-        if (error) *error = QStringLiteral("%1 is no permission status (0 to 3)").arg(status);
+        absql::fail(failure, SQLITE_MISUSE, {}, QStringLiteral("%1 is no permission status (0 to 3)").arg(status));
         return false;
     }
     const QString path = settingsPath();
     std::lock_guard lock(settingsMutex());
-    Settings* settings = settingsFor(path, true, error);
+    Settings* settings = settingsFor(path, true, failure);
     if (!settings) return false;
     settings->cache.clear();
     absql::Statement& statement = status == kABAuthorizationStatusNotDetermined ? settings->remove : settings->upsert;
@@ -176,10 +191,40 @@ bool setStatusForApplication(const QString& application, ABAuthorizationStatus s
     statement.bind(1, kService);
     statement.bind(2, application);
     if (status != kABAuthorizationStatusNotDetermined) statement.bind(3, static_cast<qint64>(status));
-    const bool done = statement.step() == SQLITE_DONE;
-    if (!done && error) *error = settings->db->lastError();
+    const int rc = statement.step();
+    if (rc != SQLITE_DONE) settings->db->fail(failure, rc);
     statement.reset();
-    return done;
+    return rc == SQLITE_DONE;
+}
+
+bool moveDamagedSettingsAside(QString* movedTo, absql::Failure* failure) {
+    const QString path = settingsPath();
+    std::lock_guard lock(settingsMutex());
+    absql::Failure found;
+    if (Settings* settings = settingsFor(path, true, &found)) {
+        // The header is sound; a full read of the small table finds damage further in.
+        qint64 rows = 0;
+        if (settings->db->queryInt("SELECT count(*) FROM access", rows, &found)) return true;
+    }
+    if (!found.damaged()) {
+        if (failure) *failure = found;
+        return false;
+    }
+    // Kept beside the new file under a name that says what it is, never deleted: it is the
+    // user's, and may still be of use to somebody who can repair it.
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    settingsCache().erase(path);
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+        if (!QFile::exists(path + suffix)) continue;
+        if (!QFile::rename(path + suffix, aside + suffix)) {
+            absql::fail(failure, SQLITE_CANTOPEN, path, QStringLiteral("cannot move %1 aside").arg(path + suffix));
+            return false;
+        }
+    }
+    if (movedTo) *movedTo = aside;
+    if (failure) *failure = {};
+    return true;
 }
 
 }  // namespace ABAuthorization

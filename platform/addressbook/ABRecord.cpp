@@ -46,9 +46,9 @@ CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property) {
             return record->organization_;
         case kABPersonPhoneProperty:
             if (!record->multiValuesLoaded_ && record->store_) {
-                QString failure;
+                absql::Failure failure;
                 ABMultiValueRef phones = record->store_->loadPhones(*record, &failure);
-                if (!failure.isEmpty()) return nullptr;  // try again on the next read
+                if (failure.code != SQLITE_OK) return nullptr;  // try again on the next read
                 record->phones_ = std::move(phones);
                 record->multiValuesLoaded_ = true;
             }

@@ -188,7 +188,7 @@ QString ABStore::pathIn(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("AddressBook.sqlite3"));
 }
 
-std::shared_ptr<ABStore> ABStore::open(const QString& path, QString* error) {
+std::shared_ptr<ABStore> ABStore::open(const QString& path, absql::Failure* failure) {
     const QString key = QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(registryMutex());
     auto& stores = registry();
@@ -201,24 +201,34 @@ std::shared_ptr<ABStore> ABStore::open(const QString& path, QString* error) {
         stores.erase(found);
     }
 
-    auto db = absql::Database::open(key, error);
+    auto db = absql::Database::open(key, failure);
     if (!db) return nullptr;
-    const qint64 version = db->queryInt("PRAGMA user_version", -1);
+    // SQLite opens a file it may not write read-only without a word; the address book is there
+    // to be written, so that is told now rather than at the first save.
+    if (sqlite3_db_readonly(db->handle(), "main") == 1) {
+        absql::fail(failure, SQLITE_READONLY, key, QStringLiteral("%1 cannot be written").arg(key));
+        return nullptr;
+    }
+    qint64 version = 0;
+    if (!db->queryInt("PRAGMA user_version", version, failure)) return nullptr;
     if (version > kSchemaVersion) {
-        if (error) *error = QStringLiteral("%1 was written by a newer version (schema %2)").arg(key).arg(version);
+        absql::fail(failure, SQLITE_CANTOPEN, key,
+                    QStringLiteral("%1 was written by a newer version (schema %2)").arg(key).arg(version));
         return nullptr;
     }
     if (version < kSchemaVersion) {
-        QString failure;
-        if (!db->exec("BEGIN IMMEDIATE", &failure) || !db->exec(kSchema, &failure) || !db->exec("COMMIT", &failure)) {
+        if (!db->exec("BEGIN IMMEDIATE", failure)) return nullptr;
+        if (!db->exec(kSchema, failure) || !db->exec("COMMIT", failure)) {
             db->exec("ROLLBACK", nullptr);
-            if (error) *error = QStringLiteral("cannot set up %1: %2").arg(key, failure);
             return nullptr;
         }
     }
     auto statements = std::make_unique<Statements>(db->handle());
     if (!statements->valid()) {
-        if (error) *error = QStringLiteral("%1 does not hold an address book: %2").arg(key, db->lastError());
+        db->fail(failure, sqlite3_errcode(db->handle()));
+        if (failure && !failure->damaged())
+            absql::fail(failure, SQLITE_NOTADB, key,
+                        QStringLiteral("%1 does not hold an address book: %2").arg(key, db->lastError()));
         return nullptr;
     }
     std::shared_ptr<ABStore> store(new ABStore(std::move(db), std::move(statements)));
@@ -226,8 +236,28 @@ std::shared_ptr<ABStore> ABStore::open(const QString& path, QString* error) {
     return store;
 }
 
-bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector<id>& people, QString* error) {
+bool ABStore::usable(absql::Failure* failure) {
     std::lock_guard lock(mutex_);
+    return usableLocked(failure);
+}
+
+bool ABStore::usableLocked(absql::Failure* failure) const {
+    if (damage_.code == SQLITE_OK) return true;
+    if (failure) *failure = damage_;
+    return false;
+}
+
+void ABStore::noteFailure(int rc, absql::Failure* failure) {
+    absql::Failure found;
+    db_->fail(&found, rc);
+    // Damage found once is remembered: nothing is written into that file again by this process.
+    if (found.damaged()) damage_ = found;
+    if (failure) *failure = found;
+}
+
+bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector<id>& people, absql::Failure* failure) {
+    std::lock_guard lock(mutex_);
+    if (!usableLocked(failure)) return false;
     auto self = shared_from_this();
     absql::Statement& select = sql_->selectPeople;
     Use use(select);
@@ -245,12 +275,13 @@ bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector
         people.push_back(std::move(person));
     }
     if (rc == SQLITE_DONE) return true;
-    if (error) *error = db_->lastError();
+    noteFailure(rc, failure);
     return false;
 }
 
-ABMultiValueRef ABStore::loadPhones(const ABRecord& person, QString* error) {
+ABMultiValueRef ABStore::loadPhones(const ABRecord& person, absql::Failure* failure) {
     std::lock_guard lock(mutex_);
+    if (!usableLocked(failure)) return nullptr;
     absql::Statement& select = sql_->selectPhones;
     Use use(select);
     select.bind(1, static_cast<qint64>(person.recordID_));
@@ -258,7 +289,7 @@ ABMultiValueRef ABStore::loadPhones(const ABRecord& person, QString* error) {
     const int rc = select.step();
     if (rc == SQLITE_DONE) return nullptr;  // removed meanwhile
     if (rc != SQLITE_ROW) {
-        if (error) *error = db_->lastError();
+        noteFailure(rc, failure);
         return nullptr;
     }
     if (select.isNull(0)) return nullptr;
@@ -266,15 +297,17 @@ ABMultiValueRef ABStore::loadPhones(const ABRecord& person, QString* error) {
 }
 
 bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<ABRecordRef>& changes,
-                   const std::vector<ABRecordRef>& removals, QString* error) {
+                   const std::vector<ABRecordRef>& removals, absql::Failure* failure) {
     std::lock_guard lock(mutex_);
+    if (!usableLocked(failure)) return false;
     {
         Use use(sql_->begin);
-        if (sql_->begin.step() != SQLITE_DONE) {
-            if (error) *error = db_->lastError();
+        if (const int rc = sql_->begin.step(); rc != SQLITE_DONE) {
+            noteFailure(rc, failure);
             return false;
         }
     }
+    int rc = SQLITE_OK;
 
     struct Added {
         ABRecord* record;
@@ -294,11 +327,11 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
                 insert.bindTextOrNull(3, textOf(record->lastName_));
                 insert.bindTextOrNull(4, textOf(record->organization_));
                 bindPhones(insert, 5, record->phones_);
-                if (insert.step() != SQLITE_DONE) return false;
+                if ((rc = insert.step()) != SQLITE_DONE) return false;
             }
             const qint64 rowid = sqlite3_last_insert_rowid(db_->handle());
             if (rowid > std::numeric_limits<ABRecordID>::max()) {
-                if (error) *error = QStringLiteral("the address book has run out of record ids");
+                rc = SQLITE_FULL;
                 return false;
             }
             added.push_back({record.get(), static_cast<ABRecordID>(rowid), uid});
@@ -314,7 +347,7 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             update.bindTextOrNull(4, textOf(record->lastName_));
             update.bindTextOrNull(5, textOf(record->organization_));
             if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones_);
-            if (update.step() != SQLITE_DONE) return false;
+            if ((rc = update.step()) != SQLITE_DONE) return false;
         }
         absql::Statement& remove = sql_->deletePerson;
         for (const auto& record : removals) {
@@ -322,16 +355,23 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             Use use(remove);
             remove.bind(1, static_cast<qint64>(record->recordID_));
             remove.bind(2, record->uid_);
-            if (remove.step() != SQLITE_DONE) return false;
+            if ((rc = remove.step()) != SQLITE_DONE) return false;
         }
         Use use(sql_->commit);
-        return sql_->commit.step() == SQLITE_DONE;
+        return (rc = sql_->commit.step()) == SQLITE_DONE;
     };
 
     if (!write()) {
-        if (error && error->isEmpty()) *error = db_->lastError();
-        Use use(sql_->rollback);
-        sql_->rollback.step();
+        if (rc == SQLITE_FULL && sqlite3_errcode(db_->handle()) != SQLITE_FULL)
+            absql::fail(failure, SQLITE_FULL, db_->path(),
+                        QStringLiteral("the address book has run out of record ids"));
+        else
+            noteFailure(rc, failure);
+        // A commit that failed may have left the transaction open; a rollback of none is harmless.
+        if (!sqlite3_get_autocommit(db_->handle())) {
+            Use use(sql_->rollback);
+            sql_->rollback.step();
+        }
         return false;
     }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -44,17 +46,35 @@ int main(int argc, char** argv) {
     if (args.size() != 1 || application.isEmpty()) return usage(err);
 
     const QString command = args[0];
+    const QString path = ABAuthorization::settingsPath();
     if (command != QLatin1String("show")) {
         const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
                                          [&](const auto& entry) { return command == QLatin1String(entry.first); });
         if (found == std::end(kCommands)) return usage(err);
-        QString failure;
-        if (!ABAuthorization::setStatusForApplication(application, found->second, &failure)) {
-            err << "cannot change the permission in " << ABAuthorization::settingsPath() << ": " << failure << "\n";
+        absql::Failure failure;
+        bool changed = ABAuthorization::changeStatusForApplication(application, found->second, &failure);
+        // Forgetting an answer is what a user does to start over, so reset also gets past a
+        // damaged file: it is moved aside and a fresh one takes its place.
+        if (!changed && failure.damaged() && found->second == kABAuthorizationStatusNotDetermined) {
+            QString movedTo;
+            if (ABAuthorization::moveDamagedSettingsAside(&movedTo, &failure)) {
+                if (!movedTo.isEmpty()) out << "the damaged " << path << " was moved to " << movedTo << "\n";
+                changed = ABAuthorization::changeStatusForApplication(application, found->second, &failure);
+            }
+        }
+        if (!changed) {
+            err << "cannot change the permission in " << path << ": " << failure.message << "\n";
+            if (failure.damaged()) err << "the file is damaged; 'reset' moves it aside and starts afresh\n";
             return 1;
         }
     }
-    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application);
+    absql::Failure failure;
+    const ABAuthorizationStatus status = ABAuthorization::statusForApplication(application, path, true, &failure);
+    if (failure.code != SQLITE_OK) {
+        err << "cannot read the permission in " << path << ": " << failure.message << "\n";
+        if (failure.damaged()) err << "the file is damaged; 'reset' moves it aside and starts afresh\n";
+        return 1;
+    }
     out << application << ": " << kStatusNames[status] << "\n";
     return 0;
 }

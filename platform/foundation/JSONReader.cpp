@@ -149,13 +149,22 @@ int hex4(const char* p, const char* end) {
 
 const QString& keyText(const id& key) { return static_cast<const NSString*>(key.get())->qString(); }
 
+// Most keys of an object differ in length or first letter; only the rest need a full comparison.
+bool sameKey(const id& a, const id& b) {
+    if (a == b) return true;
+    const QString& x = keyText(a);
+    const QString& y = keyText(b);
+    if (x.size() != y.size()) return false;
+    return x.isEmpty() || (x.front() == y.front() && x == y);
+}
+
 void keepLastOfRepeatedKeys(std::vector<std::pair<id, id>>& entries) {
     const std::size_t n = entries.size();
     bool repeated = false;
     if (n <= 16) {
         for (std::size_t i = 1; i < n && !repeated; ++i)
             for (std::size_t j = 0; j < i; ++j)
-                if (entries[i].first == entries[j].first || keyText(entries[i].first) == keyText(entries[j].first)) {
+                if (sameKey(entries[i].first, entries[j].first)) {
                     repeated = true;
                     break;
                 }
@@ -355,12 +364,17 @@ bool JSONReader::string(bool isKey) {
         // Escapes: the text is rebuilt as UTF-8 in a buffer, then read like plain text.
         unescaped_.assign(start, p_);
         while (p_ < end_ && *p_ != '"') {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c < 0x20) return fail(QStringLiteral("Unescaped control character in a string"));
-            if (c != '\\') {
-                high |= c & 0x80u;
-                unescaped_ += static_cast<char>(c);
-                ++p_;
+            if (*p_ != '\\') {
+                const char* run = p_;
+                while (p_ < end_) {
+                    const auto c = static_cast<unsigned char>(*p_);
+                    if (c == '"' || c == '\\' || c < 0x20) break;
+                    high |= c & 0x80u;
+                    ++p_;
+                }
+                unescaped_.append(run, p_);
+                if (p_ < end_ && static_cast<unsigned char>(*p_) < 0x20)
+                    return fail(QStringLiteral("Unescaped control character in a string"));
                 continue;
             }
             ++p_;

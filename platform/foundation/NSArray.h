@@ -26,12 +26,20 @@ public:
     std::size_t hash() const override { return items_.size(); }
 
 protected:
+    void takeItemsOf(NSArray& source) {
+        items_ = std::move(source.items_);
+        source.items_.clear();
+    }
+
     std::vector<id> items_;
 };
 
 class NSMutableArray : public NSArray {
 public:
     using NSArray::NSArray;
+    // Takes over the elements of an array that is about to go (one that nothing else holds),
+    // leaving it empty: a mutable copy without copying.
+    explicit NSMutableArray(NSArray&& source) { takeItemsOf(source); }
     static Ref<NSMutableArray> array() { return std::make_shared<NSMutableArray>(); }
     static Ref<NSMutableArray> arrayWithArray(const NSArray& other) {
         return std::make_shared<NSMutableArray>(other.items());

@@ -48,6 +48,11 @@ protected:
     void store(id key, id value);
     void erase(const id& key);
     void rebuildIndex();
+    void takeContentOf(NSDictionary& source) {
+        entries_ = std::move(source.entries_);
+        index_ = std::move(source.index_);
+        source.entries_.clear();
+    }
 
     std::vector<std::pair<id, id>> entries_;
     // Built once a dictionary grows past a handful of keys; small ones scan. Held by pointer so
@@ -58,6 +63,9 @@ protected:
 class NSMutableDictionary : public NSDictionary {
 public:
     using NSDictionary::NSDictionary;
+    // Takes over the content of a dictionary that is about to go (one that nothing else holds),
+    // leaving it empty: a mutable copy without copying.
+    explicit NSMutableDictionary(NSDictionary&& source) { takeContentOf(source); }
     static Ref<NSMutableDictionary> dictionary() { return std::make_shared<NSMutableDictionary>(); }
     static Ref<NSMutableDictionary> dictionaryWithDictionary(const NSDictionary& other) {
         return std::make_shared<NSMutableDictionary>(other.entries());
@@ -77,6 +85,8 @@ public:
     void reserve(std::size_t n) { entries_.reserve(n); }
     // Appends without looking for an existing equal key; for builders that know keys are new.
     void appendUnchecked(id key, id value);
+    // The value at a position of the listing, to replace in place (never by nil); the keys stay.
+    id& valueAtIndex(std::size_t index) { return entries_[index].second; }
 
     QString className() const override { return QStringLiteral("__NSDictionaryM"); }
 };

@@ -29,6 +29,10 @@ private:
     Ref<NSDictionary> userInfo_;
 };
 
+// userInfo keys: the error that caused this one, and the file it concerns.
+inline const QString NSUnderlyingErrorKey = QStringLiteral("NSUnderlyingError");
+inline const QString NSFilePathErrorKey = QStringLiteral("NSFilePath");
+
 // The platform's URL-loading error domain and the codes this system meets.
 inline const QString NSURLErrorDomain = QStringLiteral("NSURLErrorDomain");
 constexpr NSInteger NSURLErrorCancelled = -999;

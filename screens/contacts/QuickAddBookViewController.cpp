@@ -7,6 +7,9 @@
 #include "ProgressIndicator.h"
 #include "arc4random.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kTitle = QStringLiteral("快速加粉");
@@ -21,6 +24,15 @@ const QString kConfirmSuffix = QStringLiteral("的通讯录记录?");
 const QString kCancel = QStringLiteral("取消");
 const QString kConfirm = QStringLiteral("确定");
 const QString kDeleted = QStringLiteral("删除成功");
+// What a run that stopped, or a deletion that did not happen, says: how far it got and why.
+const QString kWriteFailed = QStringLiteral("写入失败:已写入%1/%2个,%3");
+const QString kDeleteFailed = QStringLiteral("删除失败:%1");
+const QString kDamaged = QStringLiteral("通讯录数据文件已损坏:%1");
+const QString kDiskFull = QStringLiteral("磁盘已满");
+const QString kBusy = QStringLiteral("通讯录正被其他程序占用");
+const QString kReadOnly = QStringLiteral("通讯录文件不可写:%1");
+const QString kCannotOpen = QStringLiteral("无法打开通讯录文件:%1");
+const QString kStoreFailed = QStringLiteral("通讯录读写出错");
 
 // Contacts a run writes when the slider is at 1.
 constexpr float kMaximumCount = 500.0f;
@@ -29,6 +41,31 @@ constexpr float kMaximumCount = 500.0f;
 QString fourDigits(std::uint32_t random) {
     const std::uint32_t k = random % 10000;
     return QString::asprintf("%.4f", k * 0.0001).remove(QStringLiteral("0."));
+}
+
+// What the address book met, in the user's words.
+QString failureReason(const CFErrorRef& error) {
+    const auto info = error ? error->userInfo() : nullptr;
+    const auto underlying = info ? as<NSError>(info->objectForKey(NSUnderlyingErrorKey)) : nullptr;
+    if (!underlying || underlying->domain() != NSSQLiteErrorDomain) return kStoreFailed;
+    const QString file = describe(info->objectForKey(NSFilePathErrorKey));
+    switch (underlying->code()) {
+        case kABSQLiteCorruptError:
+        case kABSQLiteNotADatabaseError:
+            return kDamaged.arg(file);
+        case kABSQLiteFullError:
+            return kDiskFull;
+        case kABSQLiteBusyError:
+        case kABSQLiteLockedError:
+            return kBusy;
+        case kABSQLiteReadOnlyError:
+        case kABSQLitePermissionError:
+            return kReadOnly.arg(file);
+        case kABSQLiteCannotOpenError:
+            return kCannotOpen.arg(file);
+        default:
+            return kStoreFailed;
+    }
 }
 
 }  // namespace
@@ -74,22 +111,37 @@ void QuickAddBookViewController::goMake(const id& /*sender*/) {
 
 void QuickAddBookViewController::makeIT() {
     view()->setUserInteractionEnabled(false);
-    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, nullptr);
+    auto me = self<QuickAddBookViewController>();
+    withAddressBookAccess([me] { me->creatNewRecord(); }, [me] { me->showRefusal(); },
+                          [me](const CFErrorRef& error) { me->showWriteFailure(0, error); });
+}
+
+void QuickAddBookViewController::withAddressBookAccess(std::function<void()> work, std::function<void()> refused,
+                                                       std::function<void(const CFErrorRef&)> failed) {
+    CFErrorRef error;
+    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, &error);
+    // A book that cannot be opened is no refusal by the user: saying "needs permission" would
+    // send the user to a setting that is already right.
+    if (!addressBook && error && error->code() != kABOperationNotPermittedByUserError) {
+        failed(error);
+        return;
+    }
     const ABAuthorizationStatus status = ABAddressBookGetAuthorizationStatus();
     if (status == kABAuthorizationStatusAuthorized) {
-        creatNewRecord();
+        work();
     } else if (status == kABAuthorizationStatusNotDetermined) {
-        auto me = self<QuickAddBookViewController>();
-        ABAddressBookRequestAccessWithCompletion(addressBook, [me](bool granted, CFErrorRef /*error*/) {
-            dispatch_async_main([me, granted] {
+        ABAddressBookRequestAccessWithCompletion(addressBook, [work, refused, failed](bool granted, CFErrorRef error) {
+            dispatch_async_main([work, refused, failed, granted, error] {
                 if (granted)
-                    me->creatNewRecord();
+                    work();
+                else if (error && error->code() == kABOperationNotPermittedByStoreError)
+                    failed(error);  // allowed, but the answer could not be kept
                 else
-                    me->showRefusal();
+                    refused();
             });
         });
     } else {
-        showRefusal();
+        refused();
     }
     CFRelease(addressBook);  // a pending request keeps its own reference until it has answered
 }
@@ -97,7 +149,18 @@ void QuickAddBookViewController::makeIT() {
 void QuickAddBookViewController::showRefusal() {
     ProgressIndicator::dismiss();
     view()->setUserInteractionEnabled(true);
+    showRefusalAlert();
+}
+
+void QuickAddBookViewController::showRefusalAlert() {
     std::make_shared<UIAlertView>(nullptr, NSStr(kNeedsPermission), nullptr, NSStr(kUnderstood))->show();
+}
+
+void QuickAddBookViewController::showWriteFailure(int written, const CFErrorRef& error) {
+    const int target = static_cast<int>(std::ceil(slider_->value() * kMaximumCount));
+    ProgressIndicator::showErrorWithStatus(
+        NSStr(kWriteFailed.arg(written).arg(std::max(target, written)).arg(failureReason(error))));
+    view()->setUserInteractionEnabled(true);
 }
 
 void QuickAddBookViewController::creatNewRecord() {
@@ -121,8 +184,14 @@ void QuickAddBookViewController::creatNewRecord() {
             const Ref<NSString> typedTail = MyCustomString::onlyIntegerString(tailTF_->text());
             const QString tail = typedTail->length() == 4 ? typedTail->qString() : fourDigits(arc4random());
 
-            creatNewRecordWithPhone(NSStr(head + middle + tail),
-                                    NSStr(nameBase + QLatin1Char('-') + QString::number(n)));
+            // A contact that cannot be saved stops the run: what follows would fail alike, and
+            // the user must learn how far it got.
+            CFErrorRef error;
+            if (!creatNewRecordWithPhone(NSStr(head + middle + tail),
+                                         NSStr(nameBase + QLatin1Char('-') + QString::number(n)), &error)) {
+                showWriteFailure(n, error);
+                return;
+            }
             ++n;
         } while (static_cast<float>(n) < slider_->value() * kMaximumCount);
     }
@@ -131,20 +200,22 @@ void QuickAddBookViewController::creatNewRecord() {
     view()->setUserInteractionEnabled(true);
 }
 
-void QuickAddBookViewController::creatNewRecordWithPhone(const Ref<NSString>& phone, const Ref<NSString>& name) {
-    // A failed step leaves this contact out; the run goes on.
-    CFErrorRef error;
-    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, &error);
+bool QuickAddBookViewController::creatNewRecordWithPhone(const Ref<NSString>& phone, const Ref<NSString>& name,
+                                                         CFErrorRef* error) {
+    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, error);
+    if (!addressBook) return false;
     ABRecordRef person = ABPersonCreate();
-    ABRecordSetValue(person, kABPersonFirstNameProperty, name, &error);
-    ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-    ABMultiValueAddValueAndLabel(phones, phone, kABPersonPhoneMobileLabel, nullptr);
-    ABRecordSetValue(person, kABPersonPhoneProperty, phones, &error);
-    CFRelease(phones);
-    ABAddressBookAddRecord(addressBook, person, &error);
-    ABAddressBookSave(addressBook, &error);
+    bool saved = ABRecordSetValue(person, kABPersonFirstNameProperty, name, error);
+    if (saved) {
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        saved = ABMultiValueAddValueAndLabel(phones, phone, kABPersonPhoneMobileLabel, nullptr) &&
+                ABRecordSetValue(person, kABPersonPhoneProperty, phones, error);
+        CFRelease(phones);
+    }
+    saved = saved && ABAddressBookAddRecord(addressBook, person, error) && ABAddressBookSave(addressBook, error);
     CFRelease(person);
     CFRelease(addressBook);
+    return saved;
 }
 
 // ---- deletion by prefix
@@ -153,26 +224,9 @@ void QuickAddBookViewController::removeAll() {
     const Ref<NSString> prefix = MyCustomString::absoluteString(nameTF_->text());
     const Ref<NSString> confirmText =
         NSStr(kConfirmPrefix + (prefix->length() > 0 ? prefix->qString() : kDefaultPrefix) + kConfirmSuffix);
-
-    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, nullptr);
-    const ABAuthorizationStatus status = ABAddressBookGetAuthorizationStatus();
-    if (status == kABAuthorizationStatusAuthorized) {
-        showConfirmation(confirmText);
-    } else if (status == kABAuthorizationStatusNotDetermined) {
-        auto me = self<QuickAddBookViewController>();
-        ABAddressBookRequestAccessWithCompletion(addressBook, [me, confirmText](bool granted, CFErrorRef /*error*/) {
-            dispatch_async_main([me, confirmText, granted] {
-                if (granted)
-                    me->showConfirmation(confirmText);
-                else
-                    std::make_shared<UIAlertView>(nullptr, NSStr(kNeedsPermission), nullptr, NSStr(kUnderstood))
-                        ->show();
-            });
-        });
-    } else {
-        std::make_shared<UIAlertView>(nullptr, NSStr(kNeedsPermission), nullptr, NSStr(kUnderstood))->show();
-    }
-    CFRelease(addressBook);
+    auto me = self<QuickAddBookViewController>();
+    withAddressBookAccess([me, confirmText] { me->showConfirmation(confirmText); }, [] { showRefusalAlert(); },
+                          [](const CFErrorRef& error) { showDeleteFailure(error); });
 }
 
 void QuickAddBookViewController::showConfirmation(const Ref<NSString>& text) {
@@ -181,26 +235,42 @@ void QuickAddBookViewController::showConfirmation(const Ref<NSString>& text) {
         ->show();
 }
 
+void QuickAddBookViewController::showDeleteFailure(const CFErrorRef& error) {
+    ProgressIndicator::showErrorWithStatus(NSStr(kDeleteFailed.arg(failureReason(error))));
+}
+
 void QuickAddBookViewController::alertViewDidDismissWithButtonIndex(const Ref<UIAlertView>& /*alertView*/,
                                                                     NSInteger buttonIndex) {
     if (buttonIndex != 1) return;
-    ABAddressBookRef addressBook = ABAddressBookCreate();
+    CFErrorRef error;
+    ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, &error);
+    if (!addressBook) {
+        showDeleteFailure(error);
+        return;
+    }
     CFArrayRef people = ABAddressBookCopyArrayOfAllPeople(addressBook);
     // Worked out again now: the field may have changed while the alert was up.
     Ref<NSString> prefix = MyCustomString::absoluteString(nameTF_->text());
     if (prefix->length() == 0) prefix = NSStr(kDefaultPrefix);
 
+    bool marked = true;
     if (people) {
         for (const auto& item : *people) {
             const auto person = std::static_pointer_cast<ABRecord>(item);
             CFTypeRef firstName = ABRecordCopyValue(person, kABPersonFirstNameProperty);
             const auto name = as<NSString>(firstName);
-            if (name && name->hasPrefix(prefix->qString())) ABAddressBookRemoveRecord(addressBook, person, nullptr);
+            if (name && name->hasPrefix(prefix->qString()))
+                marked = ABAddressBookRemoveRecord(addressBook, person, &error);
             CFRelease(firstName);
+            if (!marked) break;
         }
     }
-    ABAddressBookSave(addressBook, nullptr);  // every removal in this one save
-    ProgressIndicator::showSuccessWithStatus(NSStr(kDeleted));
+    // Every removal in this one save; a handle that could not read everybody refuses it.
+    const bool saved = marked && ABAddressBookSave(addressBook, &error);
+    if (saved && people)
+        ProgressIndicator::showSuccessWithStatus(NSStr(kDeleted));
+    else
+        showDeleteFailure(error);
     CFRelease(people);
     CFRelease(addressBook);
 }

@@ -6,10 +6,12 @@
 // the count label and the generate button, and connects them; the screen itself makes only
 // the trash button.
 
+#include "AddressBook.h"
 #include "SSViewController.h"
 #include "UIKit.h"
 
 #include <array>
+#include <functional>
 
 class QuickAddBookViewController : public SSViewController, public UIAlertViewDelegate, public UITextFieldDelegate {
 public:
@@ -39,7 +41,9 @@ public:
     // Generation.
     void makeIT();
     void creatNewRecord();
-    void creatNewRecordWithPhone(const Ref<NSString>& phone, const Ref<NSString>& name);
+    // Writes one contact with a handle and a save of its own; false, with the address book's
+    // error, when it could not be saved.
+    bool creatNewRecordWithPhone(const Ref<NSString>& phone, const Ref<NSString>& name, CFErrorRef* error);
 
     // Deletion by prefix: the trash button's action, then the confirmation.
     void removeAll();
@@ -50,7 +54,14 @@ public:
     void outletsAndActions(UIOutletActionTable& table) override;
 
 private:
+    // Generation and deletion settle the permission alike: work once it is granted (at once,
+    // or after the prompt), refused when it is withheld, failed when the book cannot be used.
+    void withAddressBookAccess(std::function<void()> work, std::function<void()> refused,
+                               std::function<void(const CFErrorRef&)> failed);
     void showRefusal();
+    static void showRefusalAlert();
+    void showWriteFailure(int written, const CFErrorRef& error);
+    static void showDeleteFailure(const CFErrorRef& error);
     void showConfirmation(const Ref<NSString>& text);
 
     Ref<UITextField> nameTF_;

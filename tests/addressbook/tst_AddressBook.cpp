@@ -1,23 +1,17 @@
 // The address book on a real SQLite file in a private data folder: what it stores, how a
-// save commits, how the permission governs access and how the user is asked for it.
+// save commits, how the permission governs access and what it does with damage and locks.
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
 #include "NSNumber.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "RawDatabase.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QProcess>
-#include <QPushButton>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -61,43 +55,47 @@ QStringList storedFirstNames() {
     return names;
 }
 
-void setOurStatus(ABAuthorizationStatus status) {
-    QString error;
-    QVERIFY2(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, &error),
-             qPrintable(error));
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Collects completions of access requests, with the thread each one ran on.
-struct Answers {
-    std::mutex mutex;
-    std::vector<bool> granted;
-    std::vector<bool> hadError;
-    std::atomic<int> onMainThread{0};
-
-    ABAddressBookRequestAccessCompletionHandler handler() {
-        return [this](bool ok, CFErrorRef error) {
-            if (QThread::currentThread() == qApp->thread()) ++onMainThread;
-            std::lock_guard lock(mutex);
-            granted.push_back(ok);
-            hadError.push_back(error != nullptr);
-        };
-    }
-    int count() {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(granted.size());
-    }
-};
-
-Ref<UIWindow> keyWindow() {
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->makeKeyAndVisible();
-    return window;
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QWidget* findPrompt() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
-    return nullptr;
+// A sound address book of a few thousand people written by SQLite alone, then cut in half.
+QByteArray validBookCutInHalf() {
+    const QString source = addressBookFile() + ".source";
+    sqlite3* db = nullptr;
+    sqlite3_open(source.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE person(id INTEGER PRIMARY KEY, uid INTEGER, first TEXT, last TEXT, organization TEXT,"
+                 " phones TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                 " INSERT INTO person(uid, first) SELECT i, 'Person-' || i FROM n;"
+                 "PRAGMA user_version = 1;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QByteArray bytes = readFile(source);
+    QFile::remove(source);
+    bytes.truncate(bytes.size() / 2);
+    return bytes;
+}
+
+// A store error whose underlying SQLite code and file say what was met.
+void expectStoreError(const CFErrorRef& error, NSInteger code, const QString& file) {
+    QVERIFY(error);
+    QCOMPARE(error->domain(), ABAddressBookErrorDomain);
+    QCOMPARE(error->code(), kABOperationNotPermittedByStoreError);
+    const auto underlying = as<NSError>(error->userInfo()->objectForKey(NSUnderlyingErrorKey));
+    QVERIFY(underlying);
+    QCOMPARE(underlying->domain(), NSSQLiteErrorDomain);
+    QCOMPARE(underlying->code(), code);
+    QCOMPARE(describe(error->userInfo()->objectForKey(NSFilePathErrorKey)), file);
+    QVERIFY(!error->localizedDescription().isEmpty());
 }
 
 }  // namespace
@@ -110,10 +108,7 @@ private slots:
         folder_ = std::make_unique<DataFolder>();
         setOurStatus(kABAuthorizationStatusAuthorized);
     }
-    void cleanup() {
-        QThreadPool::globalInstance()->waitForDone();
-        folder_.reset();
-    }
+    void cleanup() { folder_.reset(); }
 
     void valuesAreStoredVerbatim_data() {
         QTest::addColumn<QString>("name");
@@ -330,13 +325,10 @@ private slots:
             raw.exec("COMMIT");
         });
         while (!holding) std::this_thread::yield();
-        QElapsedTimer timer;
-        timer.start();
         const bool saved = saveNew({person("waited")});
-        const qint64 waited = timer.elapsed();
         writer.join();
+        // Saved after the other writer's commit: it waited for the lock instead of giving up.
         QVERIFY(saved);
-        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
         QCOMPARE(storedFirstNames(), (QStringList{"first", "from elsewhere", "waited"}));
     }
 
@@ -347,16 +339,94 @@ private slots:
         QCOMPARE(storedFirstNames(), QStringList{"after"});
     }
 
-    void unusableFileGivesAnError() {
-        QFile file(addressBookFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, 'x'));
-        file.close();
+    void damagedFileIsRefusedUntouched_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<NSInteger>("code");
+        QTest::newRow("random bytes") << "random" << kABSQLiteNotADatabaseError;
+        QTest::newRow("shorter than a header") << "short" << kABSQLiteNotADatabaseError;
+        QTest::newRow("cut in half") << "half" << kABSQLiteCorruptError;
+    }
+    void damagedFileIsRefusedUntouched() {
+        QFETCH(QString, damage);
+        QFETCH(NSInteger, code);
+        const QByteArray bytes = damage == "random"  ? QByteArray(8192, 'x')
+                                 : damage == "short" ? QByteArray("SQLite format 3")
+                                                     : validBookCutInHalf();
+        writeFile(addressBookFile(), bytes);
+
         CFErrorRef error;
         QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
-        QVERIFY(error);
-        QCOMPARE(error->domain(), ABAddressBookErrorDomain);
-        QVERIFY(!error->localizedDescription().isEmpty());
+        expectStoreError(error, code, addressBookFile());
+        QCOMPARE(readFile(addressBookFile()), bytes);
+        QVERIFY(!QFile::exists(addressBookFile() + "-wal"));
+    }
+
+    // Damage that only SQLite finds, inside a file whose header is sound: the read fails, the
+    // handle's save says why, and from then on nothing is written into that file.
+    void damageFoundInsideStopsAllWriting() {
+        std::vector<ABRecordRef> many;
+        for (int n = 0; n < 3000; ++n) many.push_back(person(QStringLiteral("P%1").arg(n), "1"));
+        QVERIFY(saveNew(many));
+        {
+            RawDatabase raw(addressBookFile());
+            QVERIFY(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QByteArray bytes = readFile(addressBookFile());
+        QVERIFY(bytes.size() > 8 * 4096);
+        for (qsizetype i = 3 * 4096; i < bytes.size() - 4096; ++i) bytes[i] = char(0x5a);  // pages past the root
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(addressBookFile() + suffix);
+        writeFile(addressBookFile(), bytes);
+
+        ABAddressBookRef book = ABAddressBookCreate();
+        QVERIFY(book);  // the header is sound
+        QVERIFY(!ABAddressBookCopyArrayOfAllPeople(book));
+        QVERIFY(ABAddressBookAddRecord(book, person("late"), nullptr));
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookSave(book, &error));
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QVERIFY(!ABAddressBookSave(book, &error));  // remembered, not retried into the file
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
+        expectStoreError(error, kABSQLiteCorruptError, addressBookFile());
+        QCOMPARE(readFile(addressBookFile()), bytes);
+    }
+
+    // A damaged permission file is no refusal: handles report the damage, and the access
+    // command's reset moves the file aside and starts afresh.
+    void damagedPermissionFileIsReportedAndReset() {
+        const QString settings = QDir(folder_->path()).filePath("Privacy.sqlite3");
+        const QByteArray bytes(4096, 'q');
+        QFile::remove(settings);
+        writeFile(settings, bytes);
+
+        CFErrorRef error;
+        QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
+        expectStoreError(error, kABSQLiteNotADatabaseError, settings);
+
+        QProcess show;
+        show.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"show"});
+        QVERIFY(show.waitForFinished(30000));
+        QCOMPARE(show.exitCode(), 1);
+        QVERIFY(show.readAllStandardError().contains("damaged"));
+        QProcess grant;
+        grant.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"grant"});
+        QVERIFY(grant.waitForFinished(30000));
+        QCOMPARE(grant.exitCode(), 1);
+        QCOMPARE(readFile(settings), bytes);
+
+        QProcess reset;
+        reset.start(QStringLiteral(CONTACTS_ACCESS_TOOL), {"reset"});
+        QVERIFY(reset.waitForFinished(30000));
+        QCOMPARE(reset.exitCode(), 0);
+        const QByteArray said = reset.readAllStandardOutput();
+        QVERIFY2(said.contains("moved to"), said.constData());
+        const QStringList aside =
+            QDir(folder_->path()).entryList({QStringLiteral("Privacy.sqlite3.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QDir(folder_->path()).filePath(aside.front())), bytes);
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
+        setOurStatus(kABAuthorizationStatusAuthorized);
+        QVERIFY(saveNew({person("after the reset")}));
     }
 
     void permissionGovernsAccess_data() {
@@ -403,118 +473,6 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder_->path()).filePath("Privacy.sqlite3")));
     }
 
-    void requestAccessWhenDecided_data() {
-        QTest::addColumn<ABAuthorizationStatus>("status");
-        QTest::newRow("restricted") << kABAuthorizationStatusRestricted;
-        QTest::newRow("denied") << kABAuthorizationStatusDenied;
-        QTest::newRow("authorized") << kABAuthorizationStatusAuthorized;
-    }
-    void requestAccessWhenDecided() {
-        QFETCH(ABAuthorizationStatus, status);
-        setOurStatus(status);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QTRY_COMPARE(answers.count(), 1);
-        QVERIFY(!findPrompt());
-        QCOMPARE(answers.granted[0], status == kABAuthorizationStatusAuthorized);
-        QCOMPARE(answers.onMainThread.load(), 0);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), status);
-    }
-
-    void requestAccessAsksTheUserOnce_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("granted");
-        QTest::addColumn<ABAuthorizationStatus>("remembered");
-        QTest::newRow("allow") << "ABAccessPromptAllow" << true << kABAuthorizationStatusAuthorized;
-        QTest::newRow("refuse") << "ABAccessPromptRefuse" << false << kABAuthorizationStatusDenied;
-    }
-    void requestAccessAsksTheUserOnce() {
-        QFETCH(QString, button);
-        QFETCH(bool, granted);
-        QFETCH(ABAuthorizationStatus, remembered);
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
-        QVERIFY(book);
-        std::weak_ptr<ABAddressBook> watch = book;
-        ABAddressBookRequestAccessWithCompletion(book, answers.handler());
-        CFRelease(book);
-        QVERIFY(!watch.expired());  // the request keeps its handle until the answer
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-
-        QWidget* shown = findPrompt();
-        QVERIFY(shown);
-        QCOMPARE(shown->parentWidget(), window->widget());
-        QCOMPARE(shown->geometry(), window->widget()->rect());
-        const auto prompts = window->widget()->findChildren<QWidget*>("ABAccessPrompt");
-        QCOMPARE(prompts.size(), 1);
-        QCOMPARE(shown->findChild<QLabel*>("ABAccessPromptTitle")->text(), QStringLiteral("“Quorvel”想访问您的通讯录"));
-        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptRefuse")->text(), QStringLiteral("不允许"));
-        QCOMPARE(shown->findChild<QPushButton*>("ABAccessPromptAllow")->text(), QStringLiteral("好"));
-        QCOMPARE(answers.count(), 0);
-
-        QTest::mouseClick(shown->findChild<QPushButton*>(button), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 2);
-        QTRY_VERIFY(!findPrompt());
-        QCOMPARE(answers.granted, (std::vector<bool>{granted, granted}));
-        QCOMPARE(answers.hadError, (std::vector<bool>{false, false}));
-        QCOMPARE(answers.onMainThread.load(), 0);
-        QTRY_VERIFY(watch.expired());
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), remembered);
-
-        // Remembered: the next request answers without asking.
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QVERIFY(!findPrompt());
-        QTRY_COMPARE(answers.count(), 3);
-        QCOMPARE(answers.granted[2], granted);
-    }
-
-    void promptClosedUnansweredDecidesNothing() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QVERIFY(findPrompt());
-        window.reset();
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], false);
-        QCOMPARE(answers.hadError[0], true);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
-    }
-
-    void withoutKeyWindowThePromptIsAWindowOfItsOwn() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        Answers answers;
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QWidget* shown = findPrompt();
-        QVERIFY(shown);
-        QVERIFY(shown->isWindow());
-        shown->close();  // closed by the user without an answer
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], false);
-        QCOMPARE(answers.hadError[0], true);
-        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusNotDetermined);
-
-        ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler());
-        QTRY_VERIFY(findPrompt());
-        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 2);
-        QCOMPARE(answers.granted[1], true);
-    }
-
-    void requestFromABackgroundThread() {
-        setOurStatus(kABAuthorizationStatusNotDetermined);
-        auto window = keyWindow();
-        Answers answers;
-        std::thread([&] { ABAddressBookRequestAccessWithCompletion(nullptr, answers.handler()); }).join();
-        QTRY_VERIFY(findPrompt());
-        QTest::mouseClick(findPrompt()->findChild<QPushButton*>("ABAccessPromptAllow"), Qt::LeftButton);
-        QTRY_COMPARE(answers.count(), 1);
-        QCOMPARE(answers.granted[0], true);
-    }
-
     void accessCommand_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -544,5 +502,5 @@ private:
     std::unique_ptr<DataFolder> folder_;
 };
 
-QTEST_MAIN(AddressBookTest)
+QTEST_GUILESS_MAIN(AddressBookTest)
 #include "tst_AddressBook.moc"

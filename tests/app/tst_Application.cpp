@@ -3,6 +3,7 @@
 // article pages by the sample content server. Then driven like a user.
 
 #include "AppDelegate.h"
+#include "DataFolder.h"
 #include "HeaderCollectionReusableView.h"
 #include "LaunchServices.h"
 #include "MainViewController.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -101,7 +101,7 @@ class TestApplication : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     ListServer list_;
     SampleContentServer content_;
     Ref<MainViewController> home_;
@@ -156,7 +156,6 @@ private:
 
 private slots:
     void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         qputenv("QUORVEL_ContentServerRoot", list_.root().toUtf8());
         NSBundle::mainBundle().reload();
         UIView::setAnimationsEnabled(false);

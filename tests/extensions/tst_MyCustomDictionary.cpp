@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "MyCustomDictionary.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace MyCustomDictionary;
@@ -19,11 +19,9 @@ Ref<NSMutableDictionary> with(const QString& key, const id& v) {
 class tst_MyCustomDictionary : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void stringForKey_data() {
         QTest::addColumn<Object>("stored");
         QTest::addColumn<QString>("expected");

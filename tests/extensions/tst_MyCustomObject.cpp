@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "MyCustomObject.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using MyCustomObject::noNullObject;
@@ -28,11 +28,9 @@ public:
 class tst_MyCustomObject : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void replacesNullsAndCopiesContainers_data() {
         QTest::addColumn<NSJSONReadingOptions>("options");
         QTest::newRow("immutable input") << NSJSONReadingOptions(0);
@@ -125,6 +123,65 @@ private slots:
         QVERIFY(output->isEqual(*input));
         QVERIFY(output != input);
         QVERIFY(as<NSArray>(output)->objectAtIndex(0) != as<NSArray>(input)->objectAtIndex(0));
+    }
+
+    // A value handed over by its only holder (as the request client does) cleans to the same
+    // tree as a copy does: new changeable containers everywhere, nulls replaced, keys findable.
+    void handedOverValue_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<NSJSONReadingOptions>("options");
+        QByteArray manyKeys = "{";
+        for (int i = 0; i < 30; ++i) manyKeys += "\"k" + QByteArray::number(i) + "\":" + (i % 2 ? "null," : "[null],");
+        manyKeys += "\"last\":{\"x\":null}}";
+        QTest::newRow("article list") << QByteArray(
+                                             "[{\"id\":1,\"author\":null,\"tags\":[\"微信\",null,3,true],"
+                                             "\"meta\":{\"nested\":{\"a\":[null,{\"b\":null}]}}},[],{}]")
+                                      << NSJSONReadingOptions(0);
+        QTest::newRow("mutable input") << QByteArray("{\"a\":[null,{\"b\":[null]}]}") << NSJSONReadingMutableContainers;
+        QTest::newRow("dictionary with a lookup index") << manyKeys << NSJSONReadingOptions(0);
+    }
+    void handedOverValue() {
+        QFETCH(QByteArray, text);
+        QFETCH(NSJSONReadingOptions, options);
+        const id copied = noNullObject(parse(text, options));
+        id handed = parse(text, options);
+        const id cleaned = noNullObject(std::move(handed));
+        QVERIFY(!handed);
+        QVERIFY(cleaned->isEqual(*copied));
+        std::vector<id> pending{cleaned};
+        while (!pending.empty()) {
+            const id value = pending.back();
+            pending.pop_back();
+            QVERIFY(!isKindOf<NSNull>(value));
+            if (const auto d = as<NSDictionary>(value)) {
+                QVERIFY(isKindOf<NSMutableDictionary>(value));
+                for (const auto& [key, v] : d->entries()) {
+                    QVERIFY(d->objectForKey(key) == v);
+                    pending.push_back(v);
+                }
+            } else if (const auto a = as<NSArray>(value)) {
+                QVERIFY(isKindOf<NSMutableArray>(value));
+                pending.insert(pending.end(), a->begin(), a->end());
+            }
+        }
+    }
+
+    // A container that someone else still holds is copied, never emptied, even inside a
+    // value that was handed over.
+    void handedOverValueLeavesSharedContainersAlone() {
+        id input = parse("{\"kept\":[7,null,{\"x\":null}],\"other\":[null]}");
+        const auto kept = as<NSArray>(as<NSDictionary>(input)->objectForKey(QStringLiteral("kept")));
+        const id seven = kept->objectAtIndex(0);
+        const id cleaned = noNullObject(std::move(input));
+        QCOMPARE(kept->count(), 3u);
+        QVERIFY(kept->objectAtIndex(1) == NSNull::null());
+        QCOMPARE(as<NSDictionary>(kept->objectAtIndex(2))->count(), 1u);
+        QVERIFY(as<NSDictionary>(kept->objectAtIndex(2))->objectForKey(QStringLiteral("x")) == NSNull::null());
+        const auto cleanKept = as<NSMutableArray>(as<NSDictionary>(cleaned)->objectForKey(QStringLiteral("kept")));
+        QVERIFY(cleanKept && cleanKept != kept);
+        QVERIFY(cleanKept->objectAtIndex(0) == seven);
+        QCOMPARE(describe(cleanKept->objectAtIndex(1)), QString());
+        QVERIFY(as<NSMutableDictionary>(cleanKept->objectAtIndex(2)) != kept->objectAtIndex(2));
     }
 
     // Every depth the parser accepts, and far beyond for trees built by hand.

@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "MyCustomString.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace MyCustomString;
@@ -8,12 +8,10 @@ using namespace MyCustomString;
 class tst_MyCustomString : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     static Ref<NSString> s(const QString& text) { return NSStr(text); }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void absoluteString_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");

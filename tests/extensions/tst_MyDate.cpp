@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "MyDate.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 class tst_MyDate : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
     static void useZone(const char* zone) {
         qputenv("TZ", zone);
@@ -18,7 +18,6 @@ class tst_MyDate : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
     void cleanupTestCase() {
         qunsetenv("TZ");
         NSTimeZone::resetSystemTimeZone();

@@ -1,12 +1,12 @@
 // The colour, image, view and button extensions.
 
 #include "DDStyleButton.h"
+#include "DataFolder.h"
 #include "MyColor.h"
 #include "MyCustomImage.h"
 #include "MyView.h"
 #include "Shake.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CGSize)
@@ -51,11 +51,9 @@ QColor pixelAt(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor
 
 class UIExtensionsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     // ---- MyColor
 
     void hexColour_data() {

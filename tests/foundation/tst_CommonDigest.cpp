@@ -1,16 +1,14 @@
 #include "CommonDigest.h"
+#include "DataFolder.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_CommonDigest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     // RFC 1321, appendix A.5.
     void md5_data() {
         QTest::addColumn<QByteArray>("input");

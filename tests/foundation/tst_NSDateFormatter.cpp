@@ -1,17 +1,15 @@
+#include "DataFolder.h"
 #include "NSDateFormatter.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Runs with TZ=Asia/Shanghai.
 class tst_NSDateFormatter : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void defaultsToSystemZone() {
         QCOMPARE(NSTimeZone::systemTimeZone()->name(), QStringLiteral("Asia/Shanghai"));
         NSDateFormatter formatter;

@@ -1,7 +1,7 @@
+#include "DataFolder.h"
 #include "NSDate.h"
 #include "NSJSONSerialization.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <bit>
@@ -10,7 +10,7 @@
 class tst_NSJSONSerialization : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
     static id parse(const QByteArray& text, NSJSONReadingOptions options = 0, Ref<NSError>* error = nullptr) {
         return NSJSONSerialization::JSONObjectWithData(NSData::dataWithBytes(text), options, error);
@@ -21,8 +21,6 @@ class tst_NSJSONSerialization : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void readsValuesWithPlatformClasses() {
         Ref<NSError> error;
         const auto root =
@@ -126,6 +124,9 @@ private slots:
         real("just below the overflow tie", "1.7976931348623158e308", 0x1.fffffffffffffp+1023);
         real("401 digits, negative exponent", "1" + QByteArray(400, '0') + "e-300", 1e100);
         real("350 zeros after the point", "0." + QByteArray(350, '0') + "1e400", 1e49);
+        // Inputs the fuzz target found: the former reader took undefined paths on them.
+        real("zero with exponent 88", "0e88", 0.0);
+        real("underflow far past the subnormals", "-9222011e-560", -0.0);
     }
     void readsNumbersExactly() {
         QFETCH(QByteArray, text);
@@ -184,6 +185,10 @@ private slots:
         QTest::newRow("at the overflow tie") << QByteArray("[1.7976931348623159e308]");
         QTest::newRow("100e307") << QByteArray("[100e307]");
         QTest::newRow("401 digits") << QByteArray("[1") + QByteArray(400, '0') + "]";
+        // Found by the fuzz target: the former reader gave a finite number, NaN, or read past its table.
+        QTest::newRow("8e308") << QByteArray("[8e308]");
+        QTest::newRow("-2.22e308 with 19 digits") << QByteArray("[-2.223372036854775879e308]");
+        QTest::newRow("73 digits, exponent 30000") << QByteArray("[-") + QByteArray(73, '4') + "e030000]";
         QTest::newRow("leading zero") << QByteArray("[01]");
         QTest::newRow("minus alone") << QByteArray("[-]");
         QTest::newRow("plus sign") << QByteArray("[+1]");

@@ -1,13 +1,13 @@
+#include "DataFolder.h"
 #include "NSNumber.h"
 #include "NSPredicate.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_NSPredicate : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
     static bool matches(const QString& format, const QString& pattern, const QString& text) {
         const auto p = NSPredicate::predicateWithFormat(format, {NSStr(pattern)});
@@ -15,8 +15,6 @@ class tst_NSPredicate : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void wholeStringMatch_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");

@@ -1,7 +1,7 @@
+#include "DataFolder.h"
 #include "NSRunLoop.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -10,11 +10,9 @@
 class tst_NSRunLoop : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void asyncRunsOnALaterTurn() {
         int runs = 0;
         dispatch_async_main([&runs] { ++runs; });

@@ -1,16 +1,14 @@
+#include "DataFolder.h"
 #include "NSScanner.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_NSScanner : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void scanHexInt_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("found");

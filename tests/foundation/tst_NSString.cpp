@@ -1,4 +1,5 @@
 #include "CFString.h"
+#include "DataFolder.h"
 #include "NSCharacterSet.h"
 #include "NSData.h"
 #include "NSLocale.h"
@@ -16,11 +17,9 @@
 class tst_NSString : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     // The two sets hold exactly the characters the platform documents.
     void whitespaceSets_data() {
         QTest::addColumn<uint>("codePoint");

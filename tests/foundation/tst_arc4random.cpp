@@ -1,6 +1,6 @@
+#include "DataFolder.h"
 #include "arc4random.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
@@ -9,11 +9,9 @@
 class tst_arc4random : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void uniformStaysBelowBound() {
         QCOMPARE(arc4random_uniform(1), 0u);
         QCOMPARE(arc4random_uniform(0), 0u);

@@ -1,9 +1,9 @@
 // The progress indicator: its forms, its place in the window and the success/error hide delays.
 
+#include "DataFolder.h"
 #include "ProgressIndicator.h"
 #include "UIKit.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -17,11 +17,10 @@ QWidget* indicatorWidget(const Ref<UIWindow>& window) {
 
 class ProgressIndicatorTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
     void cleanup() { ProgressIndicator::dismiss(); }
 
     // Before any window exists the indicator is still shown, as a window of its own.

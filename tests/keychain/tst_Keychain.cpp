@@ -1,6 +1,7 @@
 // The secret-store layer against a real Secret Service (GNOME Keyring on a private D-Bus bus,
 // started by scripts/secret-store-session.sh), and against no secret store at all.
 
+#include "DataFolder.h"
 #include "Keychain.h"
 
 #include <QCoreApplication>
@@ -39,14 +40,12 @@ class KeychainTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<NSString> service_ =
         NSStr(QStringLiteral("quorvel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces));
 
 private slots:
     void initTestCase() {
-        QVERIFY(dataDir_.isValid());
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
                  "run through scripts/secret-store-session.sh (ctest does)");
     }

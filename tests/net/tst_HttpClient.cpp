@@ -1,5 +1,6 @@
 // HttpClient against a real HTTP server on 127.0.0.1 that records what arrives.
 
+#include "DataFolder.h"
 #include "HttpClient.h"
 #include "NSArray.h"
 #include "NSNull.h"
@@ -9,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -63,7 +63,7 @@ class HttpClientTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     std::unique_ptr<RecordingHttpServer> server_;
 
     std::shared_ptr<Outcome> post(const Ref<NSDictionary>& parameters, const Ref<HttpClient>& client = rawClient()) {
@@ -73,10 +73,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dataDir_.isValid());
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-    }
     void init() {
         server_ = std::make_unique<RecordingHttpServer>();
         QVERIFY(server_->port() != 0);

@@ -1,15 +1,15 @@
 // The request client against a real HTTP server on 127.0.0.1 that records what it receives.
 // Expected signatures are computed here from the documented recipe with Qt's own MD5.
 
+#include "DataFolder.h"
 #include "MyCustomDictionary.h"
 #include "ProgressIndicator.h"
+#include "RecordingHttpServer.h"
 #include "TTRequestOperationManager.h"
 #include "UIApplication.h"
-#include "RecordingHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -63,7 +63,7 @@ class TTRequestOperationManagerTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     std::unique_ptr<RecordingHttpServer> server_;
 
     std::shared_ptr<Outcome> post(const Ref<NSMutableDictionary>& parameters, const QString& path = "/api") {
@@ -77,8 +77,6 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dataDir_.isValid());
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         // The key and the secret are settings: these overrides must be what goes out.
         qputenv("QUORVEL_RequestAppKey", kAppKey.toUtf8());
         qputenv("QUORVEL_RequestSigningSecret", kSecret.toUtf8());

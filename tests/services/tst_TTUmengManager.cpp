@@ -1,16 +1,14 @@
 // The share wrapper over the real share service, with its sheet offscreen in a real window. The
 // registration values are settings: the test sets its own and expects exactly those.
 
+#include "DataFolder.h"
 #include "ShareService.h"
 #include "TTUmengManager.h"
 #include "UIImage.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WechatStandIn.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -23,21 +21,12 @@ const QString kWXSecret = QStringLiteral("00112233445566778899aabbccddeeff");
 
 }  // namespace
 
-class WechatStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 class TTUmengManagerTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
-    QTemporaryDir xdg_;
-    WechatStandIn wechat_;
+    DataFolder dataFolder_;
+    WechatStandIn wechat_;  // WeChat "installed": a scheme handler in a throwaway freedesktop registry
     Ref<UIWindow> window_;
     Ref<UIViewController> screen_;
 
@@ -60,25 +49,10 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dataDir_.isValid() && xdg_.isValid());
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         qputenv("QUORVEL_ShareServiceAppKey", kAppKey.toUtf8());
         qputenv("QUORVEL_WeChatAppId", kWXAppId.toUtf8());
         qputenv("QUORVEL_WeChatAppSecret", kWXSecret.toUtf8());
         NSBundle::mainBundle().reload();
-
-        // WeChat "installed": a scheme handler in a throwaway freedesktop registry.
-        qputenv("XDG_DATA_HOME", xdg_.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_DATA_DIRS", xdg_.filePath(QStringLiteral("none")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", xdg_.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CONFIG_DIRS", xdg_.filePath(QStringLiteral("none")).toUtf8());
-        QDir().mkpath(xdg_.filePath(QStringLiteral("data/applications")));
-        QFile entry(xdg_.filePath(QStringLiteral("data/applications/wechat.desktop")));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write(
-            "[Desktop Entry]\nType=Application\nName=WeChat\nExec=wechat %u\nMimeType=x-scheme-handler/weixin;\n");
-        entry.close();
-        QDesktopServices::setUrlHandler(QStringLiteral("weixin"), &wechat_, "open");
 
         window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
         screen_ = std::make_shared<UIViewController>();
@@ -87,7 +61,6 @@ private slots:
 
         TTUmengManager::setUp();
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("weixin")); }
     void init() { wechat_.opened.clear(); }
 
     void setUpRegistersTheSettingsWithoutADefaultLink() {

@@ -5,18 +5,16 @@
 // XDG folder; Qt's own URL-handler hook stands in for the program it would start, so the URL
 // that leaves the application is caught here.
 
+#include "DataFolder.h"
 #include "ProgressIndicator.h"
 #include "ShareService.h"
 #include "UIImage.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WechatStandIn.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -41,38 +39,15 @@ Ref<NSArray> bothTargets() {
 
 }  // namespace
 
-// Receives the URLs that QDesktopServices would hand to the system.
-class WechatStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 class ShareServiceTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
-    QTemporaryDir xdg_;
+    DataFolder dataFolder_;
     WechatStandIn wechat_;
     Ref<UIWindow> window_;
     Ref<UIViewController> screen_;
 
-    void installWechat(bool installed) {
-        const QString entry = xdg_.filePath(QStringLiteral("data/applications/wechat.desktop"));
-        if (installed) {
-            QDir().mkpath(QFileInfo(entry).path());
-            QFile file(entry);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(
-                "[Desktop Entry]\nType=Application\nName=WeChat\nExec=wechat %u\n"
-                "MimeType=x-scheme-handler/weixin;\n");
-        } else {
-            QFile::remove(entry);
-        }
-    }
     QToolButton* targetButton(const QString& target) const {
         return window_->widget()->findChild<QToolButton*>(QStringLiteral("ShareTarget_") + target);
     }
@@ -96,26 +71,15 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dataDir_.isValid() && xdg_.isValid());
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
-            const QString dir = xdg_.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(dir);
-            qputenv(name, dir.toUtf8());
-        }
-        qputenv("XDG_DATA_HOME", xdg_.filePath(QStringLiteral("data")).toUtf8());
-        QDesktopServices::setUrlHandler(QStringLiteral("weixin"), &wechat_, "open");
-
         window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
         screen_ = std::make_shared<UIViewController>();
         window_->setRootViewController(screen_);
         window_->makeKeyAndVisible();
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("weixin")); }
     void init() {
         ShareService::setAppKey(NSStr(kAppKey));
         ShareService::setWXAppId(NSStr(kWXAppId), NSStr(kWXSecret), nullptr);
-        installWechat(true);
+        wechat_.setInstalled(true);
         wechat_.opened.clear();
         ProgressIndicator::dismiss();
     }
@@ -226,7 +190,7 @@ private slots:
     }
 
     void withoutWechatTheUserIsTold() {
-        installWechat(false);
+        wechat_.setInstalled(false);
         auto delegate = std::make_shared<RecordingDelegate>();
         present(delegate);
         QTest::mouseClick(targetButton(ShareTargetWechatSession), Qt::LeftButton);

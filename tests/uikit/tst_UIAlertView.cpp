@@ -1,8 +1,8 @@
 // Alert views: button indexes, the delegate's calls after dismissal, the text field, the queue.
 
+#include "DataFolder.h"
 #include "UIKit.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -28,12 +28,11 @@ Ref<NSString> S(const char* text) { return NSStr(QString::fromUtf8(text)); }
 
 class AlertsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
 
 private slots:
     void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
         window_->setRootViewController(std::make_shared<UIViewController>());
         window_->makeKeyAndVisible();

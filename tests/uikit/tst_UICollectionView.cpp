@@ -1,10 +1,10 @@
 // The collection view and its flow layout on real widgets, offscreen: where cells and headers
 // go, how they are reused, selection by tapping, scrolling by dragging and by the wheel.
 
+#include "DataFolder.h"
 #include "UICollectionView.h"
 #include "UIKit.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
@@ -82,7 +82,7 @@ class TestCollectionView : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
     std::shared_ptr<Grid> grid_;
     Ref<UICollectionView> view_;
@@ -121,10 +121,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-        UIView::setAnimationsEnabled(false);
-    }
+    void initTestCase() { UIView::setAnimationsEnabled(false); }
 
     void init() {
         window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));

@@ -1,9 +1,9 @@
 // Navigation: the platform's order of appearance calls on push, pop and the back swipe.
 
+#include "DataFolder.h"
 #include "UIKit.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -29,7 +29,7 @@ private:
 class NavigationTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     std::vector<QString> log_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> nav_;
@@ -43,8 +43,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void init() {
         journal = &log_;
         log_.clear();

@@ -1,12 +1,12 @@
 // Views, controls, interface files, images, the window and the application object.
 
+#include "DataFolder.h"
 #include "NSRunLoop.h"
 #include "UIKit.h"
 #include "UIStatusBarWidget.h"
 
 #include <QLineEdit>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -62,11 +62,9 @@ public:
 
 class ViewsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void interfaceFileConnectsOutletsActionsAndDelegate() {
         auto screen = std::make_shared<UIKitTestScreen>();
         QVERIFY(!screen->isViewLoaded());
@@ -203,13 +201,13 @@ private slots:
         QFETCH(CGFloat, scale);
         QImage px(6, 4, QImage::Format_RGB32);
         px.fill(Qt::blue);
-        const QString path = dataDir_.filePath(file);
+        const QString path = dataFolder_.filePath(file);
         QVERIFY(px.save(path, format.constData()));
         const auto image = UIImage::imageWithContentsOfFile(NSStr(path));
         QVERIFY(image);
         QCOMPARE(image->CGImage()->qImage().size(), QSize(6, 4));
         QCOMPARE(image->scale(), scale);
-        QVERIFY(!UIImage::imageWithContentsOfFile(NSStr(dataDir_.filePath(QStringLiteral("none.png")))));
+        QVERIFY(!UIImage::imageWithContentsOfFile(NSStr(dataFolder_.filePath(QStringLiteral("none.png")))));
     }
 
     void bitmapCutClipsAndWidens() {

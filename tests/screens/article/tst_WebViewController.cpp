@@ -2,45 +2,18 @@
 // its title, the spinner until the page has loaded, the alert when a load fails, and nothing
 // left behind when the user goes back.
 
+#include "DataFolder.h"
 #include "ProgressIndicator.h"
 #include "SampleContentServer.h"
+#include "StallingServer.h"
 #include "WebViewController.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 constexpr int kLoadMs = 20000;
-
-// Answers with the start of a page and then keeps the load open. With a `link`, the page holds
-// a link to it and taps it itself, once, as soon as the link is parsed: a tap from the test
-// would have to poll for the link, and under load it tapped more than once.
-class StallingServer : public QObject {
-public:
-    QTcpServer server;
-    QByteArray link;
-    StallingServer() {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    QByteArray page =
-                        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 99999\r\n\r\n"
-                        "<html><body>";
-                    if (!link.isEmpty())
-                        page += "<a id=\"next\" href=\"" + link +
-                                "\">next</a><script>document.getElementById('next').click()</script>";
-                    socket->write(page + QByteArray(4096, ' '));
-                });
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/slow.html").arg(server.serverPort()); }
-};
 
 QString closedAddress() {
     QTcpServer probe;
@@ -56,7 +29,7 @@ class TestWebViewController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     SampleContentServer content_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> navigation_;
@@ -96,7 +69,6 @@ private:
 
 private slots:
     void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
         UIView::setAnimationsEnabled(false);
         QVERIFY(content_.listen());
     }
@@ -141,7 +113,7 @@ private slots:
 
     void aLinkTappedBeforeTheEndCancelsTheLoadAndShowsTheAlert() {
         StallingServer slow;
-        slow.link = article("08-trust.html").toUtf8();
+        slow.setLink(article("08-trust.html"));
         const auto page = open(slow.url(), QStringLiteral("慢"));
         expectFailureAlert();
         // The linked page still loads in the same view.
@@ -191,7 +163,7 @@ private slots:
             navigation_->popViewControllerAnimated(false);
         }
         QTRY_VERIFY(weak.expired());
-        slow.server.close();
+        slow.close();
         QTest::qWait(500);
         QVERIFY(!UIAlertView::visibleAlert());
     }

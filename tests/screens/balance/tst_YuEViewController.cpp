@@ -1,17 +1,17 @@
 // The wallet look-alike page pushed on a navigation controller, driven like a user: the alert
 // it opens on every appearance and tap, and what the label shows for what is typed.
 
+#include "DataFolder.h"
 #include "YuEViewController.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestYuEViewController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> navigation_;
     Ref<YuEViewController> page_;
@@ -36,10 +36,7 @@ private:
     QString amount() const { return page_->lb()->text() ? page_->lb()->text()->qString() : QString(); }
 
 private slots:
-    void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-        UIView::setAnimationsEnabled(false);
-    }
+    void initTestCase() { UIView::setAnimationsEnabled(false); }
 
     void init() {
         window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());

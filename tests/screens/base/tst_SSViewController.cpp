@@ -1,12 +1,12 @@
 // The base screen: the black bar style on load and on every appearance, over a home screen that
 // turns the bar white; the progress indicator gone when the screen leaves; and a picture of it.
 
+#include "DataFolder.h"
 #include "MyCustomImage.h"
 #include "ProgressIndicator.h"
 #include "SSViewController.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -50,7 +50,7 @@ bool isWhite(const Ref<UIColor>& c) { return c && c->isEqual(*UIColor::whiteColo
 
 class SSViewControllerTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> nav_;
     Ref<HomeScreen> home_;
@@ -66,8 +66,6 @@ class SSViewControllerTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void init() {
         window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
         home_ = std::make_shared<HomeScreen>();

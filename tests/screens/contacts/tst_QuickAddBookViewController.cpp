@@ -4,15 +4,20 @@
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
-#include "AddressBookTestSupport.h"
+#include "AddressBookPermission.h"
+#include "DataFolder.h"
+#include "NSBundle.h"
 #include "ProgressIndicator.h"
 #include "QuickAddBookViewController.h"
+#include "RawDatabase.h"
 #include "UIKit.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
@@ -23,16 +28,6 @@ namespace {
 
 const QStringList kHeads = {"134", "135", "136", "137", "138", "139", "150", "151", "152", "157", "158", "159", "187",
                             "188", "130", "131", "132", "155", "156", "185", "186", "133", "153", "180", "189"};
-
-void setOurStatus(ABAuthorizationStatus status) {
-    QVERIFY(ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(), status, nullptr));
-}
-
-QWidget* findPrompt() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("ABAccessPrompt") && w->isVisible()) return w;
-    return nullptr;
-}
 
 QString stampNow() { return QDateTime::currentDateTime().toString(QStringLiteral("MMddHHmm")); }
 
@@ -110,6 +105,10 @@ class QuickAddBookTest : public QObject {
         QTRY_COMPARE(describe(ProgressIndicator::currentStatus()), text);
         QCOMPARE(ProgressIndicator::currentForm(), ProgressIndicator::Form::Success);
     }
+    void waitForError(const QString& text) {
+        QTRY_COMPARE(describe(ProgressIndicator::currentStatus()), text);
+        QCOMPARE(ProgressIndicator::currentForm(), ProgressIndicator::Form::Error);
+    }
     void expectRefusalAlert() {
         QTRY_VERIFY(UIAlertView::visibleAlert());
         auto alert = UIAlertView::visibleAlert();
@@ -121,6 +120,11 @@ class QuickAddBookTest : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        // A short wait for another program's lock, so that giving up is quick to test.
+        qputenv("QUORVEL_AddressBookBusyTimeout", "300");
+        NSBundle::mainBundle().reload();
+    }
     void init() {
         folder_ = std::make_unique<DataFolder>();
         setOurStatus(kABAuthorizationStatusAuthorized);
@@ -392,7 +396,7 @@ private slots:
         QVERIFY(!QFile::exists(addressBookFile()) || everybody().isEmpty());
     }
 
-    void eachContactIsSavedOnItsOwn() {
+    void aFailedContactStopsTheRun() {
         seed({});
         RawDatabase raw(addressBookFile());
         QVERIFY(
@@ -400,10 +404,108 @@ private slots:
                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         drag(2000);
         tapGenerate();
-        waitForSuccess("写入完成");  // the failed contact does not stop the run
-        QCOMPARE(everybody().size(), 9);
-        QCOMPARE(raw.count("SELECT count(*) FROM person WHERE first LIKE '%-7'"), 0);
-        QCOMPARE(raw.count("SELECT count(*) FROM person WHERE first LIKE '%-6' OR first LIKE '%-8'"), 2);
+        waitForError("写入失败:已写入7/10个,通讯录读写出错");
+        QVERIFY(screen_->view()->isUserInteractionEnabled());
+        const auto names = raw.rows("SELECT first FROM person ORDER BY id");
+        QCOMPARE(int(names.size()), 7);  // the seven saved before the failure, whole
+        QVERIFY(names.back().value(0).endsWith("-6"));
+        QCOMPARE(raw.count("SELECT count(*) FROM person WHERE json_array_length(phones) = 1"), 7);
+
+        QVERIFY(raw.exec("DROP TRIGGER refuse_seven"));
+        tapGenerate();
+        waitForSuccess("写入完成");
+        QCOMPARE(everybody().size(), 17);
+    }
+
+    // A damaged file is found before anything is written: the screen says so, the file keeps
+    // every byte it had (no log beside it either), and neither flow shows success or the
+    // refusal alert.
+    void damagedFileIsToldAndLeftAlone_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("address book of random bytes") << "AddressBook.sqlite3"
+                                                      << "random";
+        QTest::newRow("address book cut in half") << "AddressBook.sqlite3"
+                                                  << "half";
+        QTest::newRow("permission file of random bytes") << "Privacy.sqlite3"
+                                                         << "random";
+        QTest::newRow("permission file cut short") << "Privacy.sqlite3"
+                                                   << "half";
+    }
+    void damagedFileIsToldAndLeftAlone() {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        std::vector<Person> many;
+        for (int n = 0; n < 3000; ++n) many.push_back({QStringLiteral("Qox-%1").arg(n), {}, {}});
+        seed(many);
+        const QString path = QDir(folder_->path()).filePath(file);
+        QByteArray bytes;
+        if (damage == "random") {
+            bytes.resize(64 * 1024);
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        } else {
+            {
+                RawDatabase raw(path);
+                QVERIFY(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
+            QFile whole(path);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            bytes = whole.readAll();
+            QVERIFY(bytes.size() >= 2 * 4096);
+            bytes.truncate(bytes.size() / 2);
+        }
+        // A new file in place of the old, as a copy or a crash of another program leaves it.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + suffix);
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QCOMPARE(damaged.write(bytes), bytes.size());
+        damaged.close();
+
+        const QString told = QStringLiteral("通讯录数据文件已损坏:") + path;
+        drag(2000);
+        tapGenerate();
+        waitForError(QStringLiteral("写入失败:已写入0/10个,") + told);
+        QVERIFY(!UIAlertView::visibleAlert());
+        QVERIFY(screen_->view()->isUserInteractionEnabled());
+
+        ProgressIndicator::dismiss();
+        tapTrash();
+        waitForError(QStringLiteral("删除失败:") + told);
+        QVERIFY(!UIAlertView::visibleAlert());
+
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == bytes);
+        QVERIFY(!QFile::exists(path + "-wal") && !QFile::exists(path + "-journal"));
+    }
+
+    // Another program's write lock is waited for (here a short wait, set for the test), then
+    // the user is told; once it is let go, the next run works.
+    void lockHeldElsewhereIsTold() {
+        seed(kOthers);
+        const QStringList all = everybody();
+        QProcess holder;
+        holder.start(QStringLiteral(LOCK_HOLDER), {addressBookFile()});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        drag(2000);
+        tapGenerate();
+        waitForError("写入失败:已写入0/10个,通讯录正被其他程序占用");
+        QVERIFY(screen_->view()->isUserInteractionEnabled());
+        ProgressIndicator::dismiss();
+        tapTrash();
+        QTRY_VERIFY(UIAlertView::visibleAlert());
+        tapAlertButton(1);
+        waitForError("删除失败:通讯录正被其他程序占用");
+        QCOMPARE(everybody(), all);
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 0);
+        tapGenerate();
+        waitForSuccess("写入完成");
+        QCOMPARE(everybody().size(), all.size() + 10);
     }
 
     void deletionByPrefix_data() {
@@ -481,8 +583,15 @@ private slots:
         tapTrash();
         QTRY_VERIFY(UIAlertView::visibleAlert());
         tapAlertButton(1);
+        waitForError("删除失败:通讯录读写出错");  // never "删除成功" for a save that failed
+        QCOMPARE(everybody(), all);               // one person could not go, so nobody went
+
+        QVERIFY(raw.exec("DROP TRIGGER keep_one"));
+        tapTrash();
+        QTRY_VERIFY(UIAlertView::visibleAlert());
+        tapAlertButton(1);
         waitForSuccess("删除成功");
-        QCOMPARE(everybody(), all);  // one person could not go, so nobody went
+        QCOMPARE(everybody().size(), all.size() - 4);
     }
 
     void deletionPermission_data() {
