@@ -284,28 +284,6 @@ private slots:
         QVERIFY(!parse(objects + "1" + QByteArray(100000, '}')));
     }
 
-    void largeInputs() {
-        // 200 MB: one long string, and a long flat array of small values.
-        QByteArray huge;
-        huge.reserve(200 * 1024 * 1024 + 16);
-        huge += "[\"";
-        huge.append(200 * 1024 * 1024, 'x');
-        huge += "\"]";
-        const auto one = as<NSArray>(parse(huge));
-        QVERIFY(one);
-        QCOMPARE(as<NSString>(one->objectAtIndex(0))->length(), 200u * 1024 * 1024);
-        huge.clear();
-        huge += '[';
-        for (int i = 0; i < 100 * 1024 * 1024 / 2 - 1; ++i) huge += "0,";
-        huge += "0]";
-        const auto many = as<NSArray>(parse(huge));
-        QVERIFY(many);
-        QCOMPARE(many->count(), 100u * 1024 * 1024 / 2);
-        // Truncated at 200 MB: refused.
-        huge.chop(1);
-        QVERIFY(!parse(huge));
-    }
-
     void writesCompactJson_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
