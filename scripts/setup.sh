@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quorvel needs.
-# Safe to run again: it installs only what is missing and says nothing when all is there.
+# Installs every Debian package that building, running and testing Quorvel needs, and the
+# packages named as arguments (scripts/fuzz.sh names clang). Safe to run again: it installs
+# only what is missing and says nothing when all is there.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,10 +13,11 @@ PACKAGES=(
   libicu-dev libsqlite3-dev sqlite3 libssl-dev
   rapidjson-dev nlohmann-json3-dev
   libbenchmark-dev
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth python3
 )
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

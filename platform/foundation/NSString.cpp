@@ -1,5 +1,3 @@
-// The parts of NSString that need ICU (trimming by character set, folding, locale-aware order)
-// or the C library (formatting and reading numbers in the C locale).
 #include "NSString.h"
 
 #include "IcuSupport.h"
@@ -7,6 +5,8 @@
 #include "NSData.h"
 #include "NSLocale.h"
 #include "Transliteration.h"
+
+#include <QHash>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -180,3 +180,58 @@ double NSString::doubleValue() const {
 }
 
 float NSString::floatValue() const { return static_cast<float>(doubleValue()); }
+
+Ref<NSString> NSString::stringWithUTF8Bytes(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    // QString replaces bad sequences with U+FFFD; a round trip tells whether the bytes were valid.
+    if (text.contains(QChar::ReplacementCharacter) && text.toUtf8() != bytes) return nullptr;
+    return stringWithString(std::move(text));
+}
+
+bool NSString::isEqual(const NSObject& other) const {
+    const auto* s = dynamic_cast<const NSString*>(&other);
+    return s && s->text_ == text_;
+}
+
+std::size_t NSString::hash() const { return qHash(text_); }
+
+Ref<NSString> NSString::substringWithRange(NSRange range) const {
+    return stringWithString(text_.mid(static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length)));
+}
+
+Ref<NSString> NSString::substringFromIndex(NSUInteger index) const {
+    return stringWithString(text_.mid(static_cast<qsizetype>(index)));
+}
+
+Ref<NSString> NSString::uppercaseString() const { return stringWithString(text_.toUpper()); }
+
+NSComparisonResult NSString::compare(const Ref<NSString>& other) const {
+    const int c = QString::compare(text_, other ? other->text_ : QString());
+    return c < 0 ? NSOrderedAscending : (c > 0 ? NSOrderedDescending : NSOrderedSame);
+}
+
+QByteArray NSString::UTF8String() const { return text_.toUtf8(); }
+
+NSInteger NSString::integerValue() const {
+    const QString t = text_.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'+' || t[end] == u'-')) ++end;
+    while (end < t.size() && t[end] >= u'0' && t[end] <= u'9') ++end;
+    bool ok = false;
+    const long long v = t.left(end).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int NSString::intValue() const { return static_cast<int>(integerValue()); }
+
+bool NSString::boolValue() const {
+    const QString t = text_.trimmed();
+    if (t.isEmpty()) return false;
+    const QChar c = t[0];
+    if (c == u'Y' || c == u'y' || c == u'T' || c == u't') return true;
+    return integerValue() != 0 || (c >= u'1' && c <= u'9');
+}
+
+void NSMutableString::replaceCharactersInRange(NSRange range, const QString& text) {
+    text_.replace(static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length), text);
+}

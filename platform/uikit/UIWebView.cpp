@@ -9,18 +9,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 QUORVEL_REGISTER_CLASS(UIWebView)
 
-namespace {
-// The engine, loaded with the first web view, draws with OpenGL contexts shared with the
-// application's; that must be asked for before the application object is made, so it is asked
-// for when a program that can show web views starts (as the engine does itself when linked).
-const bool sharesOpenGLContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
-}  // namespace
+// Qt's own (exported from Qt GUI, declared in its private headers): the context that
+// Qt::AA_ShareOpenGLContexts makes.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -39,10 +40,23 @@ Engine& engineState() {
     return e;
 }
 
+// The engine looks for the application's shared OpenGL context as it loads and cannot run
+// without one. Qt makes it with the application object when asked (Qt::AA_ShareOpenGLContexts),
+// which starts OpenGL on every launch; it is made here instead, with the first web view. The
+// engine's view draws with Qt Quick's software renderer and never with this context; where
+// there is no OpenGL it stays uncreated, as Qt's own would.
+void shareOpenGLContext() {
+    if (qt_gl_global_share_context()) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
 Engine& engine() {
     Engine& e = engineState();
     if (e.tried) return e;
     e.tried = true;
+    shareOpenGLContext();
     // Next to the program, then where "cmake --install" puts it, then where the build made it.
     QStringList places;
     const QString named = qEnvironmentVariable("QUORVEL_WEBENGINE_MODULE");
@@ -125,6 +139,38 @@ Ref<NSError> urlError(NSInteger code, const QString& text, const QUrl& url) {
     return NSError::errorWithDomain(NSURLErrorDomain, code, text, info);
 }
 
+// Hands the user's answer to a page's dialog back to the page's script.
+class ScriptDialogAnswer : public UIAlertViewDelegate {
+public:
+    ScriptDialogAnswer(UIWebViewEngine::Dialog kind, UIWebViewEngine::DialogAnswer answer, std::function<void()> done)
+        : kind_(kind), answer_(std::move(answer)), done_(std::move(done)) {}
+    // An alert taken out of the queue before it came up was never answered: the script hears "cancel".
+    ~ScriptDialogAnswer() override {
+        if (answer_) answer_(false, {});
+    }
+
+    // Every way an alert leaves passes here, a tap or a dismissal in code alike.
+    void alertViewWillDismissWithButtonIndex(const Ref<UIAlertView>& alert, NSInteger buttonIndex) override {
+        if (!answer_) return;
+        const bool accepted = kind_ == UIWebViewEngine::Dialog::Alert || buttonIndex != alert->cancelButtonIndex();
+        QString text;
+        if (kind_ == UIWebViewEngine::Dialog::Prompt && accepted)
+            if (const auto field = alert->textFieldAtIndex(0))
+                if (const auto t = field->text()) text = t->qString();
+        auto answer = std::move(answer_);
+        answer_ = nullptr;
+        answer(accepted, text);
+    }
+    void alertViewDidDismissWithButtonIndex(const Ref<UIAlertView>&, NSInteger) override {
+        if (done_) done_();
+    }
+
+private:
+    UIWebViewEngine::Dialog kind_;
+    UIWebViewEngine::DialogAnswer answer_;
+    std::function<void()> done_;
+};
+
 bool isLoadableScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https" || scheme == u"about";
@@ -146,12 +192,22 @@ UIWebView::UIWebView(CGRect frame) : UIView(frame) {
     callbacks.loading = [this](Status status, const QUrl& url, ErrorDomain domain, int code, const QString& text) {
         if (weak_from_this().lock()) loadingChanged(status, url, domain, code, text);
     };
+    callbacks.dialog = [this](UIWebViewEngine::Dialog kind, const QUrl& origin, const QString& message,
+                              const QString& defaultText, UIWebViewEngine::DialogAnswer answer) {
+        if (weak_from_this().lock())
+            showScriptDialog(kind, origin, message, defaultText, std::move(answer));
+        else
+            answer(false, {});
+    };
     backend_.reset(create(widget(), QDir(dataDirectory()).filePath(QStringLiteral("WebKit")), std::move(callbacks)));
     layout->addWidget(backend_->widget());
 }
 
 UIWebView::~UIWebView() {
     delegate_.reset();
+    // The page's dialogs go with it; their scripts hear "cancel".
+    const auto dialogs = std::move(scriptDialogs_);
+    for (const auto& [alert, answer] : dialogs) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     if (backend_) {
         backend_->detach();
         backend_->stop();
@@ -244,6 +300,34 @@ void UIWebView::fitPageWidth() {
                                 if (pageWidth > width + 1 && width > 0)
                                     self->backend_->setZoomFactor(std::max(0.25, zoom * width / pageWidth));
                             });
+}
+
+void UIWebView::showScriptDialog(UIWebViewEngine::Dialog kind, const QUrl& origin, const QString& message,
+                                 const QString& defaultText, UIWebViewEngine::DialogAnswer answer) {
+    using UIWebViewEngine::Dialog;
+    const auto ok = NSStr(QStringLiteral("好"));
+    const auto cancel = NSStr(QStringLiteral("取消"));
+    const auto title = origin.host().isEmpty() ? nullptr : NSStr(origin.host());
+    auto alert = kind == Dialog::Alert
+                     ? std::make_shared<UIAlertView>(title, NSStr(message), nullptr, ok)
+                     : std::make_shared<UIAlertView>(title, NSStr(message), nullptr, cancel, std::vector{ok});
+    if (kind == Dialog::Prompt) {
+        alert->setAlertViewStyle(UIAlertViewStylePlainTextInput);
+        alert->textFieldAtIndex(0)->setText(NSStr(defaultText));
+    }
+    std::weak_ptr<NSObject> weakSelf = weak_from_this();
+    std::weak_ptr<UIAlertView> weakAlert = alert;
+    auto delegate = std::make_shared<ScriptDialogAnswer>(kind, std::move(answer), [weakSelf, weakAlert] {
+        auto self = std::static_pointer_cast<UIWebView>(weakSelf.lock());
+        if (!self) return;
+        auto& list = self->scriptDialogs_;
+        const auto gone = weakAlert.lock();
+        list.erase(std::remove_if(list.begin(), list.end(), [&gone](const auto& d) { return d.first == gone; }),
+                   list.end());
+    });
+    alert->setDelegate(delegate);
+    scriptDialogs_.emplace_back(alert, delegate);
+    alert->show();
 }
 
 bool UIWebView::shouldStart(const QUrl& url, UIWebViewNavigationType type) {

@@ -17,10 +17,14 @@
 //   javascript:, data:) and a request without a URL fail with NSURLErrorUnsupportedURL or
 //   NSURLErrorBadURL, since addresses come from the content server;
 // - the engine's own error pages are off: a failed load leaves what the view showed.
+// A page's alert, confirm and prompt appear as the window's alert (titled with the page's host;
+// "好", and "取消" for confirm and prompt); the page's script waits for the answer. A view that
+// goes while one is up takes it away, answered "取消".
 // Pages keep their cookies and cache in the data folder ("WebKit").
 
 #include "NSError.h"
 #include "NSURLRequest.h"
+#include "UIAlertView.h"
 #include "UIView.h"
 #include "UIWebViewEngine.h"
 
@@ -99,6 +103,8 @@ private:
     void loadSucceeded();
     void loadFailed(const Ref<NSError>& error);
     void fitPageWidth();
+    void showScriptDialog(UIWebViewEngine::Dialog kind, const QUrl& origin, const QString& message,
+                          const QString& defaultText, UIWebViewEngine::DialogAnswer answer);
 
     std::unique_ptr<UIWebViewEngine::Backend> backend_;
     Ref<NSURLRequest> request_;
@@ -108,4 +114,6 @@ private:
     QUrl loadingURL_;
     QUrl refusedURL_;
     bool ignoringRefused_ = false;
+    // The alerts of the page's script dialogs, while they are up or waiting, with their answers.
+    std::vector<std::pair<Ref<UIAlertView>, std::shared_ptr<UIAlertViewDelegate>>> scriptDialogs_;
 };

@@ -2,7 +2,9 @@
 
 #include "UIWebViewEngine.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -10,6 +12,10 @@
 #include <QWebEngineView>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,14 @@ Status status(QWebEngineLoadingInfo::LoadStatus s) {
 // as root with its sandbox on; the sandbox stays on for everyone else.
 QWebEngineProfile* sharedProfile(const QString& storagePath) {
     static QWebEngineProfile* profile = [&storagePath] {
+        // The engine's view composes the page with Qt Quick. On its default (OpenGL) renderer the
+        // first web view turns the phone window into an OpenGL window, which the window system
+        // does by destroying and recreating it: the window goes black for a moment. The software
+        // renderer draws into the window as the other widgets do. Asked for here, before the
+        // engine starts, it costs the start of a program nothing; and the program need not ask
+        // for shared OpenGL contexts before its application object, which started OpenGL on
+        // every launch.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         auto* p = QWebEngineProfile::defaultProfile();
@@ -89,20 +103,83 @@ class Page : public QWebEnginePage {
 public:
     Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
     std::function<bool(const QUrl&, Navigation, bool)> ask;
+    std::function<void(Dialog, const QUrl&, const QString&, const QString&, DialogAnswer)> showDialog;
+
+    bool isInDialog() const { return !dialogs_.empty(); }
+    // The backend goes while a dialog's handler still runs inside this page: the dialog is
+    // refused, and view (this page's parent) is deleted once that handler has returned.
+    void endDialogsAndRelease(QWidget* view) {
+        release_ = view;
+        for (const auto& d : dialogs_) d->finish(false, {});
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         return ask ? ask(url, navigation(type), isMainFrame) : false;
     }
+    void javaScriptAlert(const QUrl& origin, const QString& message) override {
+        run(Dialog::Alert, origin, message, {}, nullptr);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
+        return run(Dialog::Confirm, origin, message, {}, nullptr);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultText,
+                          QString* result) override {
+        return run(Dialog::Prompt, origin, message, defaultText, result);
+    }
+
+private:
+    struct Running {
+        QEventLoop loop;
+        bool answered = false;
+        bool accepted = false;
+        QString text;
+        void finish(bool ok, const QString& t) {
+            if (answered) return;
+            answered = true;
+            accepted = ok;
+            text = t;
+            loop.quit();
+        }
+    };
+
+    // The engine wants the answer before the handler returns, and the script stays paused until
+    // then, as it does on the phone: the handler runs the event loop until the user has answered
+    // the window's alert (alerts themselves never block).
+    bool run(Dialog kind, const QUrl& origin, const QString& message, const QString& defaultText, QString* result) {
+        if (!showDialog) return false;
+        auto running = std::make_shared<Running>();
+        dialogs_.push_back(running);
+        std::weak_ptr<Running> weak = running;
+        showDialog(kind, origin, message, defaultText, [weak](bool ok, const QString& text) {
+            if (auto r = weak.lock()) r->finish(ok, text);
+        });
+        if (!running->answered) running->loop.exec();
+        dialogs_.erase(std::find(dialogs_.begin(), dialogs_.end(), running));
+        if (release_ && dialogs_.empty()) release_->deleteLater();
+        if (running->accepted && result) *result = running->text;
+        return running->accepted;
+    }
+
+    std::vector<std::shared_ptr<Running>> dialogs_;
+    QPointer<QWidget> release_;
 };
 
 class EngineBackend : public Backend {
 public:
     EngineBackend(QWidget* parent, const QString& storagePath, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+        QWebEngineProfile* profile = sharedProfile(storagePath);
         view_ = new QWebEngineView(parent);
-        page_ = new Page(sharedProfile(storagePath), view_);
+        page_ = new Page(profile, view_);
         page_->ask = [this](const QUrl& url, Navigation kind, bool mainFrame) {
             return callbacks_.navigationRequested ? callbacks_.navigationRequested(url, kind, mainFrame) : true;
+        };
+        page_->showDialog = [this](Dialog kind, const QUrl& origin, const QString& message, const QString& defaultText,
+                                   DialogAnswer answer) {
+            if (callbacks_.dialog)
+                callbacks_.dialog(kind, origin, message, defaultText, std::move(answer));
+            else
+                answer(false, {});
         };
         view_->setPage(page_);
         QObject::connect(page_, &QWebEnginePage::loadingChanged, page_, [this](const QWebEngineLoadingInfo& info) {
@@ -113,10 +190,17 @@ public:
     }
     ~EngineBackend() override {
         detach();
-        if (view_) {
-            page_->triggerAction(QWebEnginePage::Stop);
-            delete view_.data();
+        if (!view_) return;
+        page_->triggerAction(QWebEnginePage::Stop);
+        if (page_->isInDialog()) {
+            // The page cannot go from under its own dialog handler: it leaves our parent now
+            // (which is about to go) and is deleted once the handler has returned.
+            view_->hide();
+            view_->setParent(nullptr);
+            page_->endDialogsAndRelease(view_);
+            return;
         }
+        delete view_.data();
     }
 
     QWidget* widget() override { return view_; }
@@ -136,7 +220,10 @@ public:
     void setZoomFactor(double factor) override { view_->setZoomFactor(factor); }
     void detach() override {
         callbacks_ = {};
-        if (page_) page_->ask = {};
+        if (page_) {
+            page_->ask = {};
+            page_->showDialog = {};
+        }
     }
 
 private:

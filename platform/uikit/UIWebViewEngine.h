@@ -20,10 +20,20 @@ enum class Navigation { LinkClicked, Typed, FormSubmitted, BackForward, Reload, 
 enum class Status { Started, Stopped, Succeeded, Failed };
 enum class ErrorDomain { None, Internal, Connection, Certificate, Http, Ftp, Dns, HttpStatusCode, Other };
 
+// A page script's alert, confirm or prompt.
+enum class Dialog { Alert, Confirm, Prompt };
+// Called once with the user's answer: whether they accepted (OK) and, for a prompt, the text.
+using DialogAnswer = std::function<void(bool accepted, const QString& text)>;
+
 struct Callbacks {
     // Asked before each navigation; false refuses it.
     std::function<bool(const QUrl& url, Navigation kind, bool isMainFrame)> navigationRequested;
     std::function<void(Status status, const QUrl& url, ErrorDomain domain, int code, const QString& text)> loading;
+    // Shows a script's dialog and returns at once; the answer may come at any later turn. The
+    // script waits for it; a backend that goes first answers the dialog with a refusal itself.
+    std::function<void(Dialog kind, const QUrl& origin, const QString& message, const QString& defaultText,
+                       DialogAnswer answer)>
+        dialog;
 };
 
 class Backend {

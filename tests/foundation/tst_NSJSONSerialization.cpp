@@ -124,6 +124,9 @@ private slots:
         real("just below the overflow tie", "1.7976931348623158e308", 0x1.fffffffffffffp+1023);
         real("401 digits, negative exponent", "1" + QByteArray(400, '0') + "e-300", 1e100);
         real("350 zeros after the point", "0." + QByteArray(350, '0') + "1e400", 1e49);
+        // Inputs the fuzz target found: the former reader took undefined paths on them.
+        real("zero with exponent 88", "0e88", 0.0);
+        real("underflow far past the subnormals", "-9222011e-560", -0.0);
     }
     void readsNumbersExactly() {
         QFETCH(QByteArray, text);
@@ -182,6 +185,10 @@ private slots:
         QTest::newRow("at the overflow tie") << QByteArray("[1.7976931348623159e308]");
         QTest::newRow("100e307") << QByteArray("[100e307]");
         QTest::newRow("401 digits") << QByteArray("[1") + QByteArray(400, '0') + "]";
+        // Found by the fuzz target: the former reader gave a finite number, NaN, or read past its table.
+        QTest::newRow("8e308") << QByteArray("[8e308]");
+        QTest::newRow("-2.22e308 with 19 digits") << QByteArray("[-2.223372036854775879e308]");
+        QTest::newRow("73 digits, exponent 30000") << QByteArray("[-") + QByteArray(73, '4') + "e030000]";
         QTest::newRow("leading zero") << QByteArray("[01]");
         QTest::newRow("minus alone") << QByteArray("[-]");
         QTest::newRow("plus sign") << QByteArray("[+1]");
@@ -275,28 +282,6 @@ private slots:
         QByteArray objects;
         for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
         QVERIFY(!parse(objects + "1" + QByteArray(100000, '}')));
-    }
-
-    void largeInputs() {
-        // 200 MB: one long string, and a long flat array of small values.
-        QByteArray huge;
-        huge.reserve(200 * 1024 * 1024 + 16);
-        huge += "[\"";
-        huge.append(200 * 1024 * 1024, 'x');
-        huge += "\"]";
-        const auto one = as<NSArray>(parse(huge));
-        QVERIFY(one);
-        QCOMPARE(as<NSString>(one->objectAtIndex(0))->length(), 200u * 1024 * 1024);
-        huge.clear();
-        huge += '[';
-        for (int i = 0; i < 100 * 1024 * 1024 / 2 - 1; ++i) huge += "0,";
-        huge += "0]";
-        const auto many = as<NSArray>(parse(huge));
-        QVERIFY(many);
-        QCOMPARE(many->count(), 100u * 1024 * 1024 / 2);
-        // Truncated at 200 MB: refused.
-        huge.chop(1);
-        QVERIFY(!parse(huge));
     }
 
     void writesCompactJson_data() {

@@ -7,6 +7,8 @@
 #include "UIKit.h"
 #include "UIWebView.h"
 
+#include <QOpenGLContext>
+#include <QPointer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -36,6 +38,37 @@ public:
         return n;
     }
 };
+
+// A page's script waits for its dialog's answer inside the event loop, so the test cannot answer
+// from its own code after the alert is up: it answers when the window reports the alert's
+// overlay, one turn later, from inside that wait.
+class AlertAnswerer : public QObject {
+public:
+    std::function<void(const Ref<UIAlertView>& alert)> answer;
+
+    explicit AlertAnswerer(QWidget* window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const auto alert = UIAlertView::visibleAlert();
+                    if (!alert || !answer) return;
+                    auto once = std::move(answer);
+                    answer = nullptr;
+                    once(alert);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
+void tap(const Ref<UIAlertView>& alert, NSInteger index) {
+    QWidget* button = alert->buttonAtIndex(index)->widget();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
 
 Ref<NSURLRequest> requestFor(const QString& url) { return NSURLRequest::requestWithURL(NSURL::URLWithString(url)); }
 
@@ -75,6 +108,153 @@ private slots:
         webView_.reset();
         window_.reset();
         recorder_.reset();
+        // A failing test may leave alerts up or queued; the next test must start without them.
+        for (int turns = 0; UIAlertView::isAnyAlertPending() && turns < 1000; ++turns) {
+            if (const auto alert = UIAlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!UIAlertView::isAnyAlertPending());
+    }
+
+    // Where the window system has OpenGL, a widget drawn with it used to turn the window into an
+    // OpenGL one, which destroys and recreates it: the window went black when the first article
+    // opened. CTest runs this one again on a virtual X display, where that can happen.
+    void theWindowKeepsItsNativeWindowWhenAWebViewJoinsIt() {
+        if (!QOpenGLContext().create()) QSKIP("no OpenGL on this platform: nothing could recreate the window");
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+        window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(window->widget()));
+        const WId before = window->widget()->winId();
+        const QPointer<QWindow> handle = window->widget()->windowHandle();
+        auto webView = std::make_shared<UIWebView>(CGRectMake(0, 64, 375, 603));
+        auto recorder = std::make_shared<Recorder>();
+        webView->setDelegate(recorder);
+        window->addSubview(webView);
+        webView->loadRequest(requestFor(article(QStringLiteral("01-start.html"))));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->count(QStringLiteral("finish")) == 1, 20000);
+        QVERIFY2(handle, "the window's native window was destroyed");
+        QCOMPARE(window->widget()->windowHandle(), handle.data());
+        QCOMPARE(window->widget()->winId(), before);
+        // And the page is on screen in that window.
+        QVERIFY(QTest::qWaitForWindowExposed(window->widget()));
+        QVERIFY(webView->engineWidget()->isVisible());
+    }
+
+    void aPageScriptsDialogIsTheWindowsAlert_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("textField");
+        QTest::addColumn<QString>("typed");  // null: leave the field as the page filled it
+        QTest::addColumn<int>("tap");
+        QTest::addColumn<QString>("scriptGets");
+        QTest::newRow("alert") << QStringLiteral("alert('已复制微信号'); 'after'") << QStringLiteral("已复制微信号")
+                               << QStringList{QStringLiteral("好")} << false << QString() << 0
+                               << QStringLiteral("after");
+        QTest::newRow("confirm, OK") << QStringLiteral("String(confirm('确定要加好友吗？'))")
+                                     << QStringLiteral("确定要加好友吗？")
+                                     << QStringList{QStringLiteral("取消"), QStringLiteral("好")} << false << QString()
+                                     << 1 << QStringLiteral("true");
+        QTest::newRow("confirm, cancel") << QStringLiteral("String(confirm('确定要加好友吗？'))")
+                                         << QStringLiteral("确定要加好友吗？")
+                                         << QStringList{QStringLiteral("取消"), QStringLiteral("好")} << false
+                                         << QString() << 0 << QStringLiteral("false");
+        QTest::newRow("prompt, typed") << QStringLiteral("JSON.stringify(prompt('你的微信号', 'wx_001'))")
+                                       << QStringLiteral("你的微信号")
+                                       << QStringList{QStringLiteral("取消"), QStringLiteral("好")} << true
+                                       << QStringLiteral("quorvel_88") << 1 << QStringLiteral("\"quorvel_88\"");
+        QTest::newRow("prompt, as filled")
+            << QStringLiteral("JSON.stringify(prompt('你的微信号', 'wx_001'))") << QStringLiteral("你的微信号")
+            << QStringList{QStringLiteral("取消"), QStringLiteral("好")} << true << QString() << 1
+            << QStringLiteral("\"wx_001\"");
+        QTest::newRow("prompt, cancel") << QStringLiteral("JSON.stringify(prompt('你的微信号', 'wx_001'))")
+                                        << QStringLiteral("你的微信号")
+                                        << QStringList{QStringLiteral("取消"), QStringLiteral("好")} << true
+                                        << QStringLiteral("ignored") << 0 << QStringLiteral("null");
+    }
+
+    void aPageScriptsDialogIsTheWindowsAlert() {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, textField);
+        QFETCH(QString, typed);
+        QFETCH(int, tap);
+        QFETCH(QString, scriptGets);
+        webView_->loadRequest(requestFor(article(QStringLiteral("01-start.html"))));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->count(QStringLiteral("finish")) == 1, 20000);
+        QString result;
+        bool answered = false;
+        struct Seen {
+            bool inWindow = false;
+            bool scriptWaiting = false;
+            QString title, message, field;
+            QStringList buttons;
+            UIAlertViewStyle style = UIAlertViewStyleDefault;
+        } seen;
+        AlertAnswerer answerer(window_->widget());
+        answerer.answer = [&](const Ref<UIAlertView>& alert) {
+            const auto overlays = window_->overlays();
+            seen.inWindow = std::find(overlays.begin(), overlays.end(), alert->widget()) != overlays.end();
+            seen.scriptWaiting = !answered;
+            seen.title = alert->title() ? alert->title()->qString() : QString();
+            seen.message = alert->message() ? alert->message()->qString() : QString();
+            for (NSInteger i = 0; i < alert->numberOfButtons(); ++i)
+                seen.buttons << alert->buttonTitleAtIndex(i)->qString();
+            seen.style = alert->alertViewStyle();
+            if (seen.style == UIAlertViewStylePlainTextInput) {
+                seen.field = alert->textFieldAtIndex(0)->text()->qString();
+                if (!typed.isNull()) alert->textFieldAtIndex(0)->setText(NSStr(typed));
+            }
+            ::tap(alert, tap);
+        };
+        webView_->evaluateJavaScript(NSStr(script), [&](const Ref<NSString>& r) {
+            result = r->qString();
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        QVERIFY2(!answerer.answer, "no alert came up");
+        QVERIFY(seen.inWindow);
+        QVERIFY(seen.scriptWaiting);
+        QCOMPARE(seen.title, QStringLiteral("127.0.0.1"));
+        QCOMPARE(seen.message, message);
+        QCOMPARE(seen.buttons, buttons);
+        QCOMPARE(seen.style, textField ? UIAlertViewStylePlainTextInput : UIAlertViewStyleDefault);
+        if (textField) QCOMPARE(seen.field, QStringLiteral("wx_001"));
+        QCOMPARE(result, scriptGets);
+        QTRY_VERIFY(!UIAlertView::isAnyAlertPending());
+    }
+
+    void aViewGoingWhileItsPageAsksTakesTheAlertAway() {
+        webView_->loadRequest(requestFor(article(QStringLiteral("01-start.html"))));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->count(QStringLiteral("finish")) == 1, 20000);
+        bool answered = false;
+        bool alertCame = false;
+        AlertAnswerer answerer(window_->widget());
+        // The view goes from inside the page's wait for the answer, as a screen popped by other
+        // code would.
+        answerer.answer = [&](const Ref<UIAlertView>&) {
+            alertCame = true;
+            webView_->removeFromSuperview();
+            webView_.reset();
+        };
+        webView_->evaluateJavaScript(NSStr("String(confirm('还在吗？'))"),
+                                     [&answered](const Ref<NSString>&) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(alertCame, 20000);
+        QTRY_VERIFY(!UIAlertView::isAnyAlertPending());
+        QVERIFY(!answered);
+        // The engine goes on: a new view in the same window loads and asks again.
+        webView_ = std::make_shared<UIWebView>(CGRectMake(0, 64, 375, 603));
+        window_->addSubview(webView_);
+        webView_->setDelegate(recorder_);
+        recorder_->events.clear();
+        webView_->loadRequest(requestFor(article(QStringLiteral("02-moments-copy.html"))));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->count(QStringLiteral("finish")) == 1, 20000);
+        answerer.answer = [](const Ref<UIAlertView>& alert) { tap(alert, 1); };
+        QString result;
+        webView_->evaluateJavaScript(NSStr("String(confirm('还在吗？'))"),
+                                     [&result](const Ref<NSString>& r) { result = r->qString(); });
+        QTRY_COMPARE_WITH_TIMEOUT(result, QStringLiteral("true"), 20000);
     }
 
     void aReachablePageStartsAndFinishes() {

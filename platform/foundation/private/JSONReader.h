@@ -5,6 +5,9 @@
 // 0e400 and, in its full-precision path, reads others as garbage; here every number goes through
 // std::from_chars (correctly rounded), integers stay exact where they fit 64 bits, and the tree is
 // built straight from the text. Nesting is kept on the heap, so no input can exhaust the stack.
+#ifndef QUORVEL_FOUNDATION_INTERNAL
+#error "This header is internal to the foundation library; other layers use its public headers."
+#endif
 
 #include "NSJSONSerialization.h"
 

@@ -1,6 +1,9 @@
 #pragma once
 // Internal to the foundation library: conversions between QString and ICU strings.
 // Both are UTF-16, so these copy code units without re-encoding.
+#ifndef QUORVEL_FOUNDATION_INTERNAL
+#error "This header is internal to the foundation library; other layers use its public headers."
+#endif
 
 #include <QString>
 
