@@ -36,7 +36,12 @@ QString imageFileURL(const QByteArray& png) {
     const QString folder = dataDirectory() + QStringLiteral("/Caches/ShareService");
     QDir().mkpath(folder);
     QSaveFile file(folder + QStringLiteral("/share-image.png"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) return {};
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+        // The share still goes, with its text and link.
+        qWarning("ShareService: the share goes without its image: cannot write %s: %s", qPrintable(file.fileName()),
+                 qPrintable(file.errorString()));
+        return {};
+    }
     return QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);
 }
 
