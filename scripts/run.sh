@@ -1,34 +1,37 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Quorvel, starts the sample content server on 127.0.0.1 and the
 # application pointed at it. Arguments go to the application (for example a URL to hand over).
+# Where no display is set, the window opens on a virtual display of its own (Xvfb).
+# QUORVEL_VERBOSE=1 lets the web engine print its own start-up lines.
 set -euo pipefail
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  cat >&2 <<'MSG'
-Quorvel needs a display to show its window, and none is set (no DISPLAY or WAYLAND_DISPLAY).
-Run it on a desktop session, or give it a virtual display:
-    xvfb-run -a -s "-screen 0 1024x768x24" scripts/run.sh
-(scripts/setup.sh installs xvfb-run), or let it run without showing anything:
-    QT_QPA_PLATFORM=offscreen scripts/run.sh
-MSG
-  exit 1
+# Set-up first: it installs what the rest needs, Xvfb among it. A run inside the virtual display
+# started below has done it already.
+if [[ -z "${QUORVEL_RUN_VIRTUAL_DISPLAY:-}" ]]; then
+  scripts/setup.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target quorvel quorvel-sample-server quorvel-contacts-access
 fi
 
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target quorvel quorvel-sample-server
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "No display is set (DISPLAY): starting a virtual one for the window, where it cannot be seen."
+  echo "scripts/screenshots.sh renders every screen to PNG files instead."
+  QUORVEL_RUN_VIRTUAL_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$self" "$@"
+fi
 
-# The sample server picks a free port and names it in its first lines.
+# The sample server picks a free port and names it in its first lines. The log is emptied first:
+# the server's own redirection may come after the first look, which must not find a past run's.
 log="build/default/sample-server.log"
+: >"$log"
 build/default/tools/content_server/quorvel-sample-server --host 127.0.0.1 --port 0 --verbose >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
 root=""
-for _ in $(seq 1 100); do
-  root=$(grep -o 'listening on http://[^ ]*' "$log" 2>/dev/null | head -1 | cut -d' ' -f3 || true)
-  [[ -n "$root" ]] && break
+# However long a loaded machine takes: until it says where it listens, or ends.
+until root=$(grep -o 'listening on http://[^ ]*' "$log" 2>/dev/null | head -1 | cut -d' ' -f3) && [[ -n "$root" ]]; do
   if ! kill -0 "$server" 2>/dev/null; then
     echo "The sample content server did not start:" >&2
     cat "$log" >&2
@@ -36,10 +39,11 @@ for _ in $(seq 1 100); do
   fi
   sleep 0.1
 done
-if [[ -z "$root" ]]; then
-  echo "The sample content server did not say where it listens; see $log" >&2
-  exit 1
-fi
 echo "Sample content server at $root (log: $log)"
+if [[ -n "${QUORVEL_RUN_VIRTUAL_DISPLAY:-}" ]]; then
+  echo "Quorvel runs on the virtual display $DISPLAY. Quit: press Ctrl+C."
+else
+  echo "Quorvel is starting. Quit: close its window, or press Ctrl+C here."
+fi
 
 QUORVEL_ContentServerRoot="$root" build/default/app/quorvel "$@"

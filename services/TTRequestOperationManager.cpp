@@ -7,6 +7,7 @@
 #include "UIApplication.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,10 +24,21 @@ void setNetworkActivityIndicatorVisible(bool visible) {
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(visible);
 }
 
+// A positive number from the settings, or the fallback when the setting is absent or no such
+// number.
+double positiveSetting(const QString& key, double fallback) {
+    bool ok = false;
+    const double value = NSBundle::mainBundle().stringForKey(key).toDouble(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// The timeout and the size limit are settings, so that a slow network or a test can change them.
 Ref<HttpClient> makeClient() {
     auto client = HttpClient::manager();
     client->setResponseSerialization(HttpResponseSerialization::RawData);
-    client->setTimeoutInterval(kRequestTimeout);
+    client->setTimeoutInterval(positiveSetting(QStringLiteral("RequestTimeoutInterval"), kRequestTimeout));
+    client->setMaximumResponseSize(static_cast<qint64>(positiveSetting(
+        QStringLiteral("RequestMaximumResponseSize"), static_cast<double>(HttpClient::kDefaultMaximumResponseSize))));
     return client;
 }
 
@@ -46,9 +58,13 @@ void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
 }
 
 HttpClient::SuccessBlock successHandler(RequestSuccessBlock success) {
-    return [success = std::move(success)](const id& responseObject) {
-        const auto data = as<NSData>(responseObject);
-        id json = data ? NSJSONSerialization::JSONObjectWithData(data, 0, nullptr) : nullptr;
+    return [success = std::move(success)](id responseObject) {
+        // The body, the parsed tree and the cleaned tree of a large answer each take many times
+        // the body's size: each goes as soon as the next is made, and the parsed tree, held here
+        // only, gives its containers' content to the cleaned one.
+        id json;
+        if (const auto data = as<NSData>(std::exchange(responseObject, nullptr)))
+            json = NSJSONSerialization::JSONObjectWithData(data, 0, nullptr);
         const id clean = MyCustomObject::noNullObject(std::move(json));
         if (success) success(clean);
         setNetworkActivityIndicatorVisible(false);

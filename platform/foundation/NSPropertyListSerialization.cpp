@@ -199,7 +199,19 @@ private:
             problem = QStringLiteral("A string holds a character that a property list cannot carry.");
             return false;
         }
-        xml_.writeTextElement(element, s);
+        if (!s.contains(u'\r')) {
+            xml_.writeTextElement(element, s);
+            return true;
+        }
+        // Every XML reader turns a raw carriage return into a line feed, so it goes out as a
+        // character reference, which readers keep (Qt's stream writer would write it raw).
+        xml_.writeStartElement(element);
+        const QStringList pieces = s.split(u'\r');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) xml_.writeEntityReference(QStringLiteral("#13"));
+            xml_.writeCharacters(pieces[i]);
+        }
+        xml_.writeEndElement();
         return true;
     }
 

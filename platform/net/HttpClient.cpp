@@ -1,9 +1,8 @@
 #include "HttpClient.h"
 
+#include "HttpTransfer.h"
 #include "NSArray.h"
-#include "NSJSONSerialization.h"
 #include "NSNull.h"
-#include "NSNumber.h"
 #include "NSRunLoop.h"
 
 #include <QCoreApplication>
@@ -12,10 +11,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -60,128 +57,15 @@ std::vector<std::pair<QString, id>> flatten(const Ref<NSDictionary>& parameters)
     return pairs;
 }
 
-// The address without query and fragment: what an error may name without
-// leaking parameters.
-QString redactedURLString(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
+using Handlers = HttpTransfer::Handlers;
 
-Ref<NSError> makeError(QString domain, NSInteger code, QString text, const QUrl& url,
-                       std::optional<int> status = std::nullopt) {
-    auto info = NSMutableDictionary::dictionary();
-    if (url.isValid()) info->setObject(NSStr(redactedURLString(url)), NSErrorFailingURLStringKey);
-    if (status) info->setObject(NSNum(*status), HttpClientStatusCodeKey);
-    return NSError::errorWithDomain(std::move(domain), code, std::move(text), info);
-}
-
-Ref<NSError> transportError(QNetworkReply::NetworkError error, const QUrl& url) {
-    switch (error) {
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            // The client never cancels a request itself: a cancel is its idle timer
-            // firing.
-            return makeError(NSURLErrorDomain, NSURLErrorTimedOut, QStringLiteral("The request timed out."), url);
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError:
-            return makeError(NSURLErrorDomain, NSURLErrorCannotConnectToHost,
-                             QStringLiteral("Could not connect to the server."), url);
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-            return makeError(NSURLErrorDomain, NSURLErrorNetworkConnectionLost,
-                             QStringLiteral("The network connection was lost."), url);
-        case QNetworkReply::HostNotFoundError:
-            return makeError(NSURLErrorDomain, NSURLErrorCannotFindHost,
-                             QStringLiteral("A server with the specified hostname could not be found."), url);
-        case QNetworkReply::SslHandshakeFailedError:
-            return makeError(NSURLErrorDomain, NSURLErrorSecureConnectionFailed,
-                             QStringLiteral("A TLS error caused the secure connection to fail."), url);
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-            return makeError(NSURLErrorDomain, NSURLErrorNotConnectedToInternet,
-                             QStringLiteral("The Internet connection appears to be offline."), url);
-        case QNetworkReply::ProtocolUnknownError:
-            return makeError(NSURLErrorDomain, NSURLErrorUnsupportedURL, QStringLiteral("unsupported URL"), url);
-        case QNetworkReply::ProtocolFailure:
-            return makeError(NSURLErrorDomain, NSURLErrorBadServerResponse,
-                             QStringLiteral("The server returned a response that could not be read."), url);
-        default:
-            return makeError(NSURLErrorDomain, NSURLErrorUnknown, QStringLiteral("An unknown network error occurred."),
-                             url);
-    }
-}
-
-// Qt reports HTTP statuses 4xx and 5xx as errors of these two ranges; they are
-// answers, not transport failures.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    const int e = static_cast<int>(error);
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           (e >= QNetworkReply::ProtocolInvalidOperationError && e <= QNetworkReply::ProtocolInvalidOperationError) ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
-
-struct Handlers {
-    HttpResponseSerialization serialization;
-    HttpClient::SuccessBlock success;
-    HttpClient::FailureBlock failure;
-};
-
-// The platform's JSON response handling: an object or array; an empty body is no value and
-// no error (a 204, say); anything else is an error.
-Ref<NSError> decodeJSON(const QByteArray& body, id& out) {
-    out = nullptr;
-    if (body.trimmed().isEmpty()) return nullptr;
-    Ref<NSError> error;
-    out = NSJSONSerialization::JSONObjectWithData(body, 0, &error);
-    if (out) return nullptr;
-    return error ? error
-                 : NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
-                                            QStringLiteral("The data couldn't be read because it "
-                                                           "isn't in the correct format."));
-}
-
-void deliver(QNetworkReply* reply, const Handlers& handlers) {
-    const QUrl url = reply->request().url();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-
-    Ref<NSError> failure;
-    if (error != QNetworkReply::NoError && !(isStatusError(error) && status > 0)) {
-        failure = transportError(error, url);
-    } else if (status < 200 || status > 299) {
-        QString reason =
-            QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        if (reason.isEmpty()) reason = QStringLiteral("unexpected status");
-        failure = makeError(NSURLErrorDomain, NSURLErrorBadServerResponse,
-                            QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(status), url, status);
-    }
-    if (failure) {
-        if (handlers.failure) handlers.failure(failure);
-        return;
-    }
-
-    QByteArray body = reply->readAll();
-    id responseObject;
-    if (handlers.serialization == HttpResponseSerialization::RawData) {
-        responseObject = NSData::dataWithBytes(std::move(body));
-    } else if (auto jsonError = decodeJSON(body, responseObject)) {
-        jsonError = makeError(jsonError->domain(), jsonError->code(), jsonError->localizedDescription(), url, status);
-        if (handlers.failure) handlers.failure(jsonError);
-        return;
-    }
-    if (handlers.success) handlers.success(responseObject);
+Ref<NSError> makeError(NSInteger code, const char* text) {
+    return HttpTransfer::makeError(NSURLErrorDomain, code, QString::fromLatin1(text), QUrl());
 }
 
 void failLater(const Handlers& handlers, Ref<NSError> error) {
     if (!handlers.failure) return;
     dispatch_async_main([failure = handlers.failure, error = std::move(error)] { failure(error); });
-}
-
-int timeoutMilliseconds(NSTimeInterval seconds) {
-    if (!(seconds > 0)) return 0;  // no timeout
-    const double ms = std::ceil(seconds * 1000.0);
-    return ms > 2.0e9 ? 2000000000 : static_cast<int>(ms);
 }
 
 // Parses the caller's address; nullopt (and the failure handler called later)
@@ -194,13 +78,12 @@ std::optional<QUrl> requestURL(const Ref<NSString>& URLString, const QByteArray&
     }
     const QUrl url(text);
     if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        failLater(handlers, makeError(NSURLErrorDomain, NSURLErrorBadURL, QStringLiteral("bad URL"), QUrl()));
+        failLater(handlers, makeError(NSURLErrorBadURL, "bad URL"));
         return std::nullopt;
     }
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        failLater(handlers,
-                  makeError(NSURLErrorDomain, NSURLErrorUnsupportedURL, QStringLiteral("unsupported URL"), QUrl()));
+        failLater(handlers, makeError(NSURLErrorUnsupportedURL, "unsupported URL"));
         return std::nullopt;
     }
     return url;
@@ -220,10 +103,13 @@ QByteArray parameterBytes(const id& value) {
 }
 
 void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* body, QHttpMultiPart* multipart,
-           NSTimeInterval timeout, Handlers handlers) {
+           NSTimeInterval timeout, qint64 maximumResponseSize, Handlers handlers) {
+    // Asking for the encodings ourselves keeps Qt from decoding the body on its own: it would
+    // hand on what it cannot decode as if it were the body. HttpTransfer decodes it instead.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
     auto launch = [request = std::move(request), verb,
                    bodyCopy = body ? std::optional<QByteArray>(*body) : std::nullopt, multipart, timeout,
-                   handlers = std::move(handlers)]() mutable {
+                   maximumResponseSize, handlers = std::move(handlers)]() mutable {
         QNetworkAccessManager* manager = sharedAccessManager();
         if (!manager) {
             delete multipart;
@@ -238,23 +124,7 @@ void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* bo
         } else {
             reply = manager->sendCustomRequest(request, verb);
         }
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handlers = std::move(handlers)] {
-            reply->deleteLater();
-            deliver(reply, handlers);
-        });
-        // The idle timer: our own rather than Qt's transfer timeout, whose coarse timer may fire
-        // up to 5 % early. Every byte that moves either way starts it again.
-        if (const int ms = timeoutMilliseconds(timeout); ms > 0) {
-            auto* idle = new QTimer(reply);
-            idle->setSingleShot(true);
-            idle->setTimerType(Qt::PreciseTimer);
-            idle->setInterval(ms);
-            QObject::connect(idle, &QTimer::timeout, reply, &QNetworkReply::abort);
-            QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
-            QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
-            QObject::connect(reply, &QNetworkReply::finished, idle, &QTimer::stop);
-            idle->start();
-        }
+        new HttpTransfer(reply, std::move(handlers), timeout, maximumResponseSize);
     };
     if (isMainThread()) {
         launch();
@@ -283,7 +153,8 @@ void HttpClient::GET(const Ref<NSString>& URLString, const Ref<NSDictionary>& pa
     Handlers handlers{serialization_, std::move(success), std::move(failure)};
     const auto url = requestURL(URLString, queryStringFromParameters(parameters), handlers);
     if (!url) return;
-    start(QNetworkRequest(*url), QByteArrayLiteral("GET"), nullptr, nullptr, timeout_, std::move(handlers));
+    start(QNetworkRequest(*url), QByteArrayLiteral("GET"), nullptr, nullptr, timeout_, maximumResponseSize_,
+          std::move(handlers));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, SuccessBlock success,
@@ -293,13 +164,15 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
     if (!url) return;
     QNetworkRequest request(*url);
     if (!parameters) {
-        start(std::move(request), QByteArrayLiteral("POST"), nullptr, nullptr, timeout_, std::move(handlers));
+        start(std::move(request), QByteArrayLiteral("POST"), nullptr, nullptr, timeout_, maximumResponseSize_,
+              std::move(handlers));
         return;
     }
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     const QByteArray body = queryStringFromParameters(parameters);
-    start(std::move(request), QByteArrayLiteral("POST"), &body, nullptr, timeout_, std::move(handlers));
+    start(std::move(request), QByteArrayLiteral("POST"), &body, nullptr, timeout_, maximumResponseSize_,
+          std::move(handlers));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, ConstructingBodyBlock block,
@@ -314,8 +187,8 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
     }
     if (block) block(formData);
     if (!formData.isValid()) {
-        failLater(handlers, makeError(NSURLErrorDomain, NSURLErrorBadURL,
-                                      QStringLiteral("A multipart header holds a line break."), *url));
+        failLater(handlers, HttpTransfer::makeError(NSURLErrorDomain, NSURLErrorBadURL,
+                                                    QStringLiteral("A multipart header holds a line break."), *url));
         return;
     }
 
@@ -326,7 +199,8 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
         httpPart.setBody(part.body);
         multipart->append(httpPart);
     }
-    start(QNetworkRequest(*url), QByteArrayLiteral("POST"), nullptr, multipart, timeout_, std::move(handlers));
+    start(QNetworkRequest(*url), QByteArrayLiteral("POST"), nullptr, multipart, timeout_, maximumResponseSize_,
+          std::move(handlers));
 }
 
 void HttpMultipartFormData::appendPartWithFormData(const Ref<NSData>& data, const Ref<NSString>& name) {

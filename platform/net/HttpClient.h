@@ -6,6 +6,10 @@
 // exactly one handler has run; handlers always run on the main thread, at a later turn of the
 // run loop, never inside the call that started the request.
 //
+// Bodies sent gzip- or deflate-encoded are decoded as they arrive. A body that does not decode
+// fails with NSURLErrorCannotDecodeContentData, one that decodes past the size limit with
+// NSURLErrorDataLengthExceedsMaximum, as soon as it passes it; neither is ever handed on.
+//
 // Statuses 200-299 succeed, whatever the content type. Any other status and every transport
 // error fail with an NSError (NSURLErrorDomain and the platform's codes; for a status,
 // NSURLErrorBadServerResponse with the status in userInfo under HttpClientStatusCodeKey). Error
@@ -39,12 +43,13 @@ inline const QString NSErrorFailingURLStringKey = QStringLiteral("NSErrorFailing
 class HttpClient : public NSObject {
 public:
     // responseObject: an NSData (RawData) or the decoded JSON value (JSON).
-    using SuccessBlock = std::function<void(const id& responseObject)>;
+    // The handler is given the only reference, so that it may let the body go once it is read.
+    using SuccessBlock = std::function<void(id responseObject)>;
     using FailureBlock = std::function<void(const Ref<NSError>& error)>;
     using ConstructingBodyBlock = std::function<void(HttpMultipartFormData& formData)>;
 
     // A new client in the default configuration: no base address, form-encoded parameters,
-    // JSON responses, a 60-second timeout.
+    // JSON responses, a 60-second timeout, the default size limit.
     static Ref<HttpClient> manager();
     HttpClient() = default;
 
@@ -55,6 +60,13 @@ public:
     // (while connecting, sending or receiving), however long the whole transfer takes.
     NSTimeInterval timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(NSTimeInterval seconds) { timeout_ = seconds; }
+
+    // The most decoded bytes a response body may have; a longer one fails the request.
+    qint64 maximumResponseSize() const { return maximumResponseSize_; }
+    void setMaximumResponseSize(qint64 bytes) { maximumResponseSize_ = bytes; }
+    // 128 MiB by default: far above any answer a JSON service gives, far below what would
+    // strain a phone's memory.
+    static constexpr qint64 kDefaultMaximumResponseSize = 128LL * 1024 * 1024;
 
     // Parameters go into the query string of the address (appended with '&' when it has one).
     void GET(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, SuccessBlock success,
@@ -78,6 +90,7 @@ public:
 private:
     HttpResponseSerialization serialization_ = HttpResponseSerialization::JSON;
     NSTimeInterval timeout_ = 60;
+    qint64 maximumResponseSize_ = kDefaultMaximumResponseSize;
 };
 
 // What the body-building block of a multipart POST adds parts to.

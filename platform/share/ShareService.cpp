@@ -125,8 +125,12 @@ QString imageFileURL(const Ref<UIImage>& image) {
     const QString folder = dataDirectory() + QStringLiteral("/Caches/ShareService");
     QDir().mkpath(folder);
     QSaveFile file(folder + QStringLiteral("/share-image.png"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png->bytes()) != png->bytes().size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(png->bytes()) != png->bytes().size() || !file.commit()) {
+        // The share still goes, with its text and link.
+        qWarning("ShareService: the share goes without its image: cannot write %s: %s", qPrintable(file.fileName()),
+                 qPrintable(file.errorString()));
         return {};
+    }
     return QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);
 }
 

@@ -7,6 +7,8 @@
 #include "UIWindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -67,6 +69,31 @@ bool UIApplication::sendAction(const SEL& action, const id& target, const id& se
     return false;
 }
 
+namespace {
+
+// A user's terminal shows what the program itself says. The web engine's report of its graphics
+// set-up and sandbox, Chromium's own log lines, and Qt's note on where it keeps run-time files
+// are for whoever works on the program: QUORVEL_VERBOSE=1 shows them. Settings the user made
+// stay as they are. Runs before the application object, which reads the logging rules.
+void quietStartUpUnlessVerbose() {
+    if (qEnvironmentVariableIntValue("QUORVEL_VERBOSE") != 0) return;
+    // The engine says "Sandboxing disabled by user." with qInfo; the program itself writes none.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false;default.info=false");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level")) {
+        flags += flags.isEmpty() ? "--log-level=3" : " --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    // The folder Qt would fall back to, checked to be private; set, Qt has nothing to say.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = LaunchServices::runtimeDirectory();
+        if (!folder.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(folder).path()));
+    }
+}
+
+}  // namespace
+
 int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClassName,
                       const Ref<NSString>& delegateClassName) {
     if (principalClassName)
@@ -74,6 +101,7 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
                qPrintable(principalClassName->qString()));
     std::unique_ptr<QApplication> owned;
     if (!QCoreApplication::instance()) {
+        quietStartUpUnlessVerbose();
         // A start that only hands a URL to the running instance needs no window system.
         if (const auto handedOver = LaunchServices::handOverToRunningInstance(argc, argv)) return *handedOver;
         static int count = argc;

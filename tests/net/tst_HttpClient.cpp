@@ -6,11 +6,13 @@
 #include "NSNull.h"
 #include "NSNumber.h"
 #include "NSRunLoop.h"
+#include "CompressedBody.h"
 #include "RecordingHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -55,6 +57,19 @@ Ref<NSMutableDictionary> dict(std::initializer_list<std::pair<QString, id>> entr
 QByteArray bytesOf(const id& response) {
     auto data = as<NSData>(response);
     return data ? data->bytes() : QByteArray("<not data>");
+}
+
+// A small article list, about a kilobyte.
+QByteArray articleList() {
+    return QByteArray("[{\"title\":\"微信\",\"urltitle\":\"http://127.0.0.1/a/1.html\"}]").repeated(20);
+}
+
+QByteArray gzipped(const QByteArray& text) { return CompressedBody::of(text); }
+
+// A gigabyte of zeros as gzip, made once.
+const QByteArray& gigabyteBomb() {
+    static const QByteArray bomb = CompressedBody::repeated(QByteArray(1, '\0'), 1LL << 30);
+    return bomb;
 }
 
 }  // namespace
@@ -361,20 +376,159 @@ private slots:
         QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
     }
 
+    void timeoutIsIdleTimeNotTotalTime_data() {
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("slow trickle") << 1 << 10 << 100;
+        QTest::newRow("fast steady flow") << 64 * 1024 << 100 << 10;
+    }
     void timeoutIsIdleTimeNotTotalTime() {
-        // Ten bytes, one every 100 ms: a second in all, but never 300 ms without a byte.
+        QFETCH(int, pieceBytes);
+        QFETCH(int, pieces);
+        QFETCH(int, intervalMs);
+        // The whole body takes three times the timeout or more, but no pause comes near it.
         HttpReply reply;
-        reply.body = "0123456789";
-        reply.trickleIntervalMs = 100;
-        reply.trickleBytes = 1;
+        reply.body = "0123456789abcdef";
+        reply.repeatedSize = qint64(pieceBytes) * pieces;
+        reply.trickleIntervalMs = intervalMs;
+        reply.trickleBytes = pieceBytes;
         server_->setReply(reply);
         QElapsedTimer clock;
         clock.start();
         auto o = post(nullptr, rawClient(0.3));
-        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 30000);
         QCOMPARE(o->successes, 1);
-        QCOMPARE(bytesOf(o->response), reply.body);
-        QVERIFY(clock.elapsed() >= 800);
+        QCOMPARE(bytesOf(o->response).size(), reply.repeatedSize);
+        QVERIFY(clock.elapsed() >= qint64(pieces - 1) * intervalMs);
+    }
+
+    void aBusyMainThreadIsNotIdleness() {
+        // The body arrives while the main thread is busy for longer than the timeout: when it
+        // comes back, the overdue timer must see what came meanwhile instead of calling it idle.
+        HttpReply reply;
+        reply.body = "0123456789abcdef";
+        reply.repeatedSize = 32 * 1024;
+        reply.trickleIntervalMs = 20;
+        reply.trickleBytes = 1024;
+        server_->setReply(reply);
+        auto o = post(nullptr, rawClient(0.2));
+        QTRY_COMPARE(server_->requestCount(), 1);
+        QThread::msleep(800);
+        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 30000);
+        QCOMPARE(o->successes, 1);
+        QCOMPARE(bytesOf(o->response).size(), reply.repeatedSize);
+    }
+
+    void bodiesThatCannotBeHadFail_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendsLength");
+        QTest::addColumn<qint64>("limit");  // 0: the client's default
+        QTest::addColumn<NSInteger>("code");
+        const QByteArray text = articleList();
+        const QByteArray gz = gzipped(text);
+        QByteArray flipped = gz;
+        flipped[gz.size() / 2] = static_cast<char>(flipped[gz.size() / 2] ^ 0x55);
+        const QByteArray bomb = gigabyteBomb();
+        const QByteArray zeros(1, '\0');
+        const qint64 mib = 1 << 20;
+        QTest::newRow("gigabyte gzip bomb")
+            << 200 << QByteArray("gzip") << bomb << true << qint64(0) << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("deflate bomb") << 200 << QByteArray("deflate")
+                                      << CompressedBody::repeated(zeros, 64 * mib, CompressedBody::Format::Deflate)
+                                      << true << mib << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("bomb without a length") << 200 << QByteArray("gzip") << CompressedBody::repeated(zeros, 64 * mib)
+                                               << false << mib << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("plain body past the limit")
+            << 200 << QByteArray() << QByteArray(mib + 1, 'x') << true << mib << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("plain body past the limit, no length")
+            << 200 << QByteArray() << QByteArray(mib + 1, 'x') << false << mib << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("corrupt gzip") << 200 << QByteArray("gzip") << flipped << true << qint64(0)
+                                      << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("gzip without its trailer") << 200 << QByteArray("gzip") << gz.left(gz.size() - 8) << true
+                                                  << qint64(0) << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("gzip cut in half") << 200 << QByteArray("gzip") << gz.left(gz.size() / 2) << false << qint64(0)
+                                          << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("not gzip at all") << 200 << QByteArray("gzip") << text << true << qint64(0)
+                                         << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("garbage after the gzip")
+            << 200 << QByteArray("gzip") << gz + "garbage" << true << qint64(0) << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("an encoding never asked for")
+            << 200 << QByteArray("br") << text << true << qint64(0) << NSURLErrorCannotDecodeContentData;
+        // A failed status is decided by the status; its body is not even decoded.
+        QTest::newRow("500 with a bomb") << 500 << QByteArray("gzip") << bomb << true << qint64(0)
+                                         << NSURLErrorBadServerResponse;
+    }
+    void bodiesThatCannotBeHadFail() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sendsLength);
+        QFETCH(qint64, limit);
+        QFETCH(NSInteger, code);
+        HttpReply reply;
+        reply.status = status;
+        reply.body = body;
+        reply.sendsLength = sendsLength;
+        if (!encoding.isEmpty()) reply.headers = {{"Content-Encoding", encoding}};
+        server_->setReply(reply);
+        for (auto serialization : {HttpResponseSerialization::RawData, HttpResponseSerialization::JSON}) {
+            auto client = rawClient();
+            client->setResponseSerialization(serialization);
+            if (limit > 0) client->setMaximumResponseSize(limit);
+            auto o = post(nullptr, client);
+            QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 60000);
+            QCOMPARE(o->failures, 1);
+            QCOMPARE(o->error->domain(), NSURLErrorDomain);
+            QCOMPARE(o->error->code(), code);
+            QVERIFY(o->onMainThread);
+        }
+    }
+
+    void decodedBodiesArriveWhole_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendsLength");
+        QTest::addColumn<qint64>("limit");  // 0: the client's default
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray text = articleList();
+        const QByteArray gz = gzipped(text);
+        const qint64 size = text.size();
+        QTest::newRow("gzip") << QByteArray("gzip") << gz << true << qint64(0) << text;
+        QTest::newRow("x-gzip, capitals") << QByteArray("X-GZip") << gz << true << qint64(0) << text;
+        QTest::newRow("deflate") << QByteArray("deflate") << CompressedBody::of(text, CompressedBody::Format::Deflate)
+                                 << true << qint64(0) << text;
+        QTest::newRow("two gzip members")
+            << QByteArray("gzip") << gz + gzipped("tail") << true << qint64(0) << text + "tail";
+        QTest::newRow("identity") << QByteArray("identity") << text << true << qint64(0) << text;
+        QTest::newRow("empty gzip body") << QByteArray("gzip") << QByteArray() << true << qint64(0) << QByteArray();
+        QTest::newRow("plain, exactly the limit") << QByteArray() << text << true << size << text;
+        QTest::newRow("plain, exactly the limit, no length") << QByteArray() << text << false << size << text;
+        QTest::newRow("gzip, exactly the limit") << QByteArray("gzip") << gz << true << size << text;
+        const QByteArray large = text.repeated(2000);
+        QTest::newRow("two megabytes of gzip, no length")
+            << QByteArray("gzip") << gzipped(large) << false << qint64(0) << large;
+    }
+    void decodedBodiesArriveWhole() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sendsLength);
+        QFETCH(qint64, limit);
+        QFETCH(QByteArray, expected);
+        HttpReply reply;
+        reply.body = body;
+        reply.sendsLength = sendsLength;
+        if (!encoding.isEmpty()) reply.headers = {{"Content-Encoding", encoding}};
+        server_->setReply(reply);
+        auto client = rawClient();
+        if (limit > 0) client->setMaximumResponseSize(limit);
+        auto o = post(nullptr, client);
+        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 30000);
+        QCOMPARE(o->successes, 1);
+        QCOMPARE(bytesOf(o->response), expected);
+        QCOMPARE(server_->lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The request client against a real HTTP server on 127.0.0.1 that records what it receives.
 // Expected signatures are computed here from the documented recipe with Qt's own MD5.
 
+#include "CompressedBody.h"
 #include "DataFolder.h"
 #include "MyCustomDictionary.h"
 #include "ProgressIndicator.h"
@@ -71,6 +72,11 @@ private:
         TTRequestOperationManager::POST(NSStr(server_->url(path)), parameters, onSuccess(o), onFailure(o));
         return o;
     }
+    // A setting for this test only; cleanup() takes it away again.
+    void setSetting(const char* key, const QByteArray& value) {
+        qputenv(QByteArray("QUORVEL_") + key, value);
+        NSBundle::mainBundle().reload();
+    }
     void fixClock(double seconds) {
         NSDate::setClockForTesting([seconds] { return seconds; });
     }
@@ -90,6 +96,9 @@ private slots:
     void cleanup() {
         server_.reset();
         NSDate::setClockForTesting({});
+        qunsetenv("QUORVEL_RequestTimeoutInterval");
+        qunsetenv("QUORVEL_RequestMaximumResponseSize");
+        NSBundle::mainBundle().reload();
     }
 
     void postWithoutDictionaryCarriesNothing() {
@@ -354,20 +363,73 @@ private slots:
         QCOMPARE(describe(nested->objectForKey("x")), QString());
     }
 
-    void silentServerFailsAfterTenSeconds() {
+    void silentServerFailsAfterTheTimeout() {
+        // The timeout is a setting (ten seconds unless set): shortened here, it must still be
+        // waited for in full before the failure path runs.
+        setSetting("RequestTimeoutInterval", "0.5");
         HttpReply reply;
         reply.mode = HttpReply::Mode::Silent;
         server_->setReply(reply);
         QElapsedTimer clock;
         clock.start();
         auto o = post(nullptr);
-        QTest::qWait(8000);
-        QCOMPARE(o->calls(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 30000);
         QCOMPARE(o->failures, 1);
-        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(o->error->code(), NSURLErrorTimedOut);
         QCOMPARE(describe(ProgressIndicator::currentStatus()), kNetworkUnavailable);
+        QVERIFY(!indicatorVisible());
+    }
+
+    void bodiesThatCannotBeReadTakeTheFailurePath_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("sizeSetting");  // empty: not set
+        QTest::addColumn<NSInteger>("code");
+        const QByteArray list = "[{\"title\":null,\"urltitle\":\"http://x/1\"}]";
+        QByteArray corrupt = CompressedBody::of(list.repeated(50));
+        corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+        QTest::newRow("gigabyte gzip bomb")
+            << QByteArray("gzip") << CompressedBody::repeated(QByteArray(1, ' '), 1LL << 30) << QByteArray()
+            << NSURLErrorDataLengthExceedsMaximum;
+        QTest::newRow("corrupt gzip") << QByteArray("gzip") << corrupt << QByteArray()
+                                      << NSURLErrorCannotDecodeContentData;
+        QTest::newRow("past the size setting")
+            << QByteArray() << list.repeated(50) << QByteArray("1000") << NSURLErrorDataLengthExceedsMaximum;
+    }
+    void bodiesThatCannotBeReadTakeTheFailurePath() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, sizeSetting);
+        QFETCH(NSInteger, code);
+        if (!sizeSetting.isEmpty()) setSetting("RequestMaximumResponseSize", sizeSetting);
+        HttpReply reply;
+        reply.body = body;
+        if (!encoding.isEmpty()) reply.headers = {{"Content-Encoding", encoding}};
+        server_->setReply(reply);
+        auto o = post(nullptr);
+        QVERIFY(indicatorVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(o->calls(), 1, 60000);
+        QCOMPARE(o->failures, 1);
+        QCOMPARE(o->error->code(), code);
+        QCOMPARE(describe(ProgressIndicator::currentStatus()), kNetworkUnavailable);
+        QVERIFY(!indicatorVisible());
+    }
+
+    void aGzipAnswerIsDecodedAndCleaned() {
+        HttpReply reply;
+        reply.body = CompressedBody::of("[{\"title\":null,\"urltitle\":\"http://x/1\"}]");
+        reply.headers = {{"Content-Encoding", "gzip"}};
+        server_->setReply(reply);
+        auto o = post(nullptr);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(o->successes, 1);
+        auto list = as<NSMutableArray>(o->response);
+        QVERIFY(list);
+        auto item = as<NSMutableDictionary>(list->objectAtIndex(0));
+        QVERIFY(item);
+        QCOMPARE(describe(item->objectForKey("title")), QString());
+        QCOMPARE(describe(item->objectForKey("urltitle")), QStringLiteral("http://x/1"));
     }
 
     void theFirstOfTwoOverlappingRequestsTurnsTheIndicatorOff() {

@@ -169,6 +169,26 @@ private slots:
         QVERIFY(query.hasQueryItem("image"));
     }
 
+    // The image cannot be written into the data folder: the share goes without it, and the
+    // console says where and why.
+    void anUnwritableDataFolderDropsOnlyTheImage() {
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QByteArray before = qgetenv("QUORVEL_DATA_DIR");
+        qputenv("QUORVEL_DATA_DIR", QFile::encodeName(blocker.fileName() + QStringLiteral("/data")));
+        present({}, QStringLiteral("moments text"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the share goes without its image: cannot write " +
+                                                              QRegularExpression::escape(blocker.fileName()) +
+                                                              "/data/Caches/ShareService/share-image.png: .+"));
+        QTest::mouseClick(targetButton(ShareTargetWechatTimeline), Qt::LeftButton);
+        qputenv("QUORVEL_DATA_DIR", before);
+        QCOMPARE(wechat_.opened.size(), 1);
+        const QUrlQuery query(wechat_.opened[0]);
+        QCOMPARE(query.queryItemValue("text"), QStringLiteral("moments text"));
+        QVERIFY(!query.hasQueryItem("image"));
+    }
+
     void withoutWechatTheUserIsTold() {
         wechat_.setInstalled(false);
         auto delegate = std::make_shared<RecordingDelegate>();

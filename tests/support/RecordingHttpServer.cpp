@@ -157,7 +157,13 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
                           (reply.reason.isEmpty() ? standardReason(reply.status) : reply.reason) + "\r\n";
         if (!reply.contentType.isEmpty()) head += "Content-Type: " + reply.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        // Without a length the body ends where the connection does.
+        if (reply.sendsLength) {
+            head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+        } else {
+            closeAfter_ = true;
+        }
         head += closeAfter_ ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
         socket_->write(head);
 

@@ -51,6 +51,10 @@ struct HttpReply {
     int status = 200;
     QByteArray reason;  // empty: the standard phrase
     QByteArray contentType = "application/json";
+    // Further header lines as sent, such as Content-Encoding.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // false: no Content-Length; the body ends when the server closes the connection.
+    bool sendsLength = true;
     QByteArray body;
     // When > 0, the body is `body` repeated up to this many bytes, produced as the socket drains.
     qint64 repeatedSize = 0;
