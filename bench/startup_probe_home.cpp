@@ -1,5 +1,6 @@
-// Start-up probe: the application itself (UIApplicationMain with AppDelegate), ending as soon as
-// the home screen's first frame with its tiles has been painted. startup_bench times it.
+// Start-up probe: the application as its own entry starts it (UIApplicationMain with
+// AppDelegate, which makes the application object). At the home screen's first frame with its
+// tiles it prints the monotonic clock ("frame <ns>") for startup_bench and ends.
 
 #include "AppDelegate.h"
 #include "MainViewController.h"
@@ -8,43 +9,48 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 class FirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done_) {
-            const auto delegate =
-                std::dynamic_pointer_cast<AppDelegate>(UIApplication::sharedApplication()->delegate());
-            const auto window = delegate ? delegate->window() : nullptr;
-            const auto nav =
-                window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
-            const auto home =
-                nav ? std::dynamic_pointer_cast<MainViewController>(nav->viewControllers().front()) : nullptr;
-            // The frame that shows the tiles: a cell of the grid is being painted.
-            if (home && home->collectionView() && !home->collectionView()->visibleCells().empty() &&
-                watched->isWidgetType() &&
-                home->collectionView()->widget()->isAncestorOf(static_cast<QWidget*>(watched))) {
-                done_ = true;
-                QMetaObject::invokeMethod(
-                    qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-            }
+        if (event->type() == QEvent::Paint && !done_ && watched->isWidgetType() && showsTiles(watched)) {
+            done_ = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    // The frame that shows the tiles: a widget inside the grid, with cells, is being painted.
+    static bool showsTiles(QObject* watched) {
+        const auto delegate = std::dynamic_pointer_cast<AppDelegate>(UIApplication::sharedApplication()->delegate());
+        const auto window = delegate ? delegate->window() : nullptr;
+        const auto nav =
+            window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
+        const auto home = nav ? std::dynamic_pointer_cast<MainViewController>(nav->viewControllers().front()) : nullptr;
+        return home && home->collectionView() && !home->collectionView()->visibleCells().empty() &&
+               home->collectionView()->widget()->isAncestorOf(static_cast<QWidget*>(watched));
+    }
+
     bool done_ = false;
 };
 
+// Runs as the application object is made, so that the entry below is the program's own.
+void watchForTheFirstFrame() { qApp->installEventFilter(new FirstFrame(qApp)); }
+Q_COREAPP_STARTUP_FUNCTION(watchForTheFirstFrame)
+
 }  // namespace
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    FirstFrame filter;
-    app.installEventFilter(&filter);
-    const int status = UIApplicationMain(argc, argv, nullptr, NSStringFromClass<AppDelegate>());
-    // The application object is ours here, not UIApplicationMain's: the screens go before it.
-    UIApplication::sharedApplication()->setDelegate(nullptr);
-    return status;
-}
+int main(int argc, char* argv[]) { return UIApplicationMain(argc, argv, nullptr, NSStringFromClass<AppDelegate>()); }

@@ -13,7 +13,7 @@ PACKAGES=(
   libicu-dev libsqlite3-dev sqlite3 libssl-dev
   rapidjson-dev nlohmann-json3-dev
   libbenchmark-dev
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth python3
 )

@@ -6,8 +6,10 @@
 // the platform does. It gives nil and an error for anything that is not JSON, for a top-level
 // value other than an array or an object (unless NSJSONReadingFragmentsAllowed), and for nesting
 // deeper than 512 arrays and objects. The parser keeps its nesting on the heap, so no input can
-// exhaust the stack. Integers that fit 64 bits stay exact; true and false become the two boolean
-// numbers. Of repeated keys in one object the last value counts.
+// exhaust the stack. Integers that fit 64 bits stay exact; every other number is the correctly
+// rounded double of its text (one that underflows is a zero of its sign), and a number beyond
+// the range of double is refused, since JSON values hold finite numbers only; true and false
+// become the two boolean numbers. Of repeated keys in one object the last value counts.
 
 #include "NSArray.h"
 #include "NSData.h"

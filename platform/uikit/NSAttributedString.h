@@ -1,6 +1,7 @@
 #pragma once
 // The text attributes and alignments UIKit adds to Foundation's text: keys of title-text
-// attribute dictionaries (UINavigationBar) and text alignment of labels and fields.
+// attribute dictionaries (UINavigationBar), text alignment of labels and fields, and how a
+// label breaks and cuts its lines.
 
 #include "NSString.h"
 
@@ -15,4 +16,13 @@ enum NSTextAlignment : NSInteger {
     NSTextAlignmentRight = 2,
     NSTextAlignmentJustified = 3,
     NSTextAlignmentNatural = 4,
+};
+
+enum NSLineBreakMode : NSInteger {
+    NSLineBreakByWordWrapping = 0,
+    NSLineBreakByCharWrapping = 1,
+    NSLineBreakByClipping = 2,
+    NSLineBreakByTruncatingHead = 3,
+    NSLineBreakByTruncatingTail = 4,
+    NSLineBreakByTruncatingMiddle = 5,
 };

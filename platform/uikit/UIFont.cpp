@@ -43,7 +43,14 @@ Ref<UIFont> UIFont::fontWithSize(CGFloat fontSize) const { return std::make_shar
 QString UIFont::fontName() const { return bold_ ? family_ + QStringLiteral("-Bold") : family_; }
 
 QFont UIFont::qFont() const {
-    QFont font(family_);
+    // Emoji come from the colour emoji font, as on the phone, rather than from the first
+    // installed font that has a black-and-white drawing of them.
+    static const QString emoji = [] {
+        const QString family = QStringLiteral("Noto Color Emoji");
+        return QFontDatabase::families().contains(family) ? family : QString();
+    }();
+    QFont font;
+    font.setFamilies(emoji.isEmpty() ? QStringList{family_} : QStringList{family_, emoji});
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize_))));
     font.setBold(bold_);
     return font;

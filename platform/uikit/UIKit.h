@@ -26,8 +26,9 @@
 // - Dynamic properties (Designer: the "+" in the property editor) give the rest:
 //     backgroundColor, textColor, titleColor (Color); image, backgroundImage (String: an image
 //     name for UIImage::imageNamed); tag, keyboardType, borderStyle, contentMode, buttonType,
-//     numberOfLines (Int, the platform's enum values); hidden, userInteractionEnabled,
-//     clipsToBounds, continuous (Bool); cornerRadius, minimumValue, maximumValue (Double).
+//     numberOfLines, lineBreakMode (Int, the platform's enum values); hidden,
+//     userInteractionEnabled, clipsToBounds, continuous (Bool); cornerRadius, minimumValue,
+//     maximumValue (Double).
 // - Outlets are connected by object name: a widget named "nameTF" goes to the owner's outlet
 //   "nameTF", else to the top-level object's own outlet of that name (a cell's "lb"). Name the
 //   top widget of a screen's file "view" to make it the screen's view.

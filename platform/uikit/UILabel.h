@@ -1,10 +1,15 @@
 #pragma once
-// UILabel on a QLabel. Text is centred vertically, as on the platform. No user interaction by
-// default, so taps go to the view below.
+// UILabel. It lays out and draws its text itself, as the platform does: at most numberOfLines
+// lines (0: no limit) and no more than fit in its height, centred vertically; text that does
+// not fit is cut by the lineBreakMode, by default with "…" at the end of the last line. The
+// widget is a QLabel only so that interface files can set its text, font and alignment. No
+// user interaction by default, so taps go to the view below.
 
 #include "NSAttributedString.h"
 #include "UIFont.h"
 #include "UIView.h"
+
+#include <QStringList>
 
 class UILabel : public UIView {
 public:
@@ -22,9 +27,21 @@ public:
     // 0: as many lines as needed; 1 (the default): one line.
     NSInteger numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(NSInteger lines);
+    // How the text breaks into lines and is cut where it does not fit; by default the tail.
+    NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(NSLineBreakMode mode);
+
+    // The lines the label draws in its bounds now, each as drawn (for tests and screenshots).
+    QStringList displayedLines() const;
 
     CGSize sizeThatFits(CGSize size) const override;
     void takeInterfaceFileProperties() override;
+
+    // Internal: the label's widget draws and measures with these.
+    void drawText(QPainter& painter) const;
+    // Lines of the text in the given width, limited by numberOfLines and, when height > 0, by
+    // how many lines fit in that height.
+    QStringList linesForSize(CGFloat width, CGFloat height) const;
 
 private:
     void refresh();
@@ -33,4 +50,5 @@ private:
     Ref<UIColor> textColor_;
     NSTextAlignment alignment_ = NSTextAlignmentNatural;
     NSInteger numberOfLines_ = 1;
+    NSLineBreakMode lineBreakMode_ = NSLineBreakByTruncatingTail;
 };

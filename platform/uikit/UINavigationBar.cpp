@@ -225,14 +225,15 @@ void UINavigationBar::layoutSubviews() {
     place(leftCustom_, true);
     place(rightButton_, false);
     place(rightCustom_, false);
-    // The title is centred on the bar as long as it stays clear of the side buttons.
-    const CGFloat room = std::max(0.0, std::min(w / 2 - leftEdge, rightEdge - w / 2) * 2);
     if (titleView_) {
         const CGSize s = titleView_->bounds().size;
         titleView_->setFrame(CGRectMake((w - s.width) / 2, (h - s.height) / 2, s.width, s.height));
     } else {
-        const CGSize s = titleLabel_->sizeThatFits(CGSizeMake(room, h));
-        const CGFloat tw = std::min(s.width, room);
-        titleLabel_->setFrame(CGRectMake((w - tw) / 2, 0, tw, h));
+        // The title is centred on the bar when it fits there, else moved as little as the side
+        // buttons need, else cut (the label's tail truncation) to the room between them.
+        const CGFloat room = std::max(0.0, rightEdge - leftEdge);
+        const CGFloat tw = std::min(titleLabel_->sizeThatFits(CGSizeMake(room, h)).width, room);
+        const CGFloat x = std::max(leftEdge, std::min((w - tw) / 2, rightEdge - tw));
+        titleLabel_->setFrame(CGRectMake(x, 0, tw, h));
     }
 }

@@ -4,6 +4,7 @@
 #include "DataFolder.h"
 #include "YuEViewController.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -103,6 +104,29 @@ private slots:
         QFETCH(QString, shown);
         answer(typed, 1);
         QCOMPARE(amount(), shown);
+    }
+
+    // The amount label keeps its interface file's settings: one line of bold 40-point text,
+    // centred, an amount wider than the page cut with "…" at its end.
+    void theAmountFollowsItsInterfaceFile() {
+        const Ref<UILabel> label = page_->lb();
+        QCOMPARE(label->numberOfLines(), NSInteger(1));
+        QCOMPARE(label->lineBreakMode(), NSLineBreakByTruncatingTail);
+        QCOMPARE(label->textAlignment(), NSTextAlignmentCenter);
+        QCOMPARE(label->font()->pointSize(), 40.0);
+        QVERIFY(label->font()->isBold());
+        QCOMPARE(label->displayedLines(), QStringList{QStringLiteral("￥0.00")});
+
+        answer(QStringLiteral("-3e38"), 1);
+        QVERIFY(amount().startsWith(QStringLiteral("￥-3000000005")));
+        QVERIFY(amount().endsWith(QStringLiteral(".00")));
+        const QStringList shown = label->displayedLines();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("￥-")));
+        QVERIFY(shown.first().endsWith(QStringLiteral("…")));
+        QVERIFY(amount().startsWith(shown.first().chopped(1)));
+        const QFontMetricsF metrics(label->font()->qFont());
+        QVERIFY(metrics.horizontalAdvance(shown.first()) <= label->bounds().size.width);
     }
 
     void cancellingLeavesTheLabel() {
