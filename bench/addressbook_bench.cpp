@@ -2,16 +2,21 @@
 // with SQLite directly on the same file in the same run:
 //   - a 500-contact run through the generator's creatNewRecordWithPhone:Name: (a handle and a
 //     save per contact), beside the same 500 contacts as single-row transactions;
-//   - the generator's confirmed deletion over 100,000 people of whom 10,000 match, beside one
-//     DELETE of the same rows.
+//   - the generator's confirmed deletion over 100,000 (and 1,000,000) people of whom a tenth
+//     match, beside one DELETE of the same rows: warm, in this process again and again, and
+//     cold, as the first deletion of a fresh process (this program started again with --cold,
+//     which times only the deletion itself, opening the book included, on either side).
 // Each reports its ratio (address book time / direct time) as the counter "ratio".
 
 #include "ABAuthorization.h"
 #include "AddressBook.h"
+#include "ProgressIndicator.h"
 #include "QuickAddBookViewController.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -19,13 +24,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
 
 constexpr int kRunSize = 500;
-constexpr int kPeople = 100000;
-constexpr int kMatching = 10000;
+// One person in ten matches the deletion's prefix.
+constexpr int kMatchingEvery = 10;
 
 QString bookFile() { return QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("AddressBook.sqlite3"); }
 
@@ -37,8 +43,8 @@ std::string phonesJson(const std::string& number) {
 // A connection set up as the address book sets up its own: WAL, synchronous NORMAL.
 class Direct {
 public:
-    Direct() {
-        sqlite3_open_v2(bookFile().toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    explicit Direct(const QString& file = bookFile()) {
+        sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
@@ -137,10 +143,10 @@ void BM_Run500(benchmark::State& state) {
     report(state, ours, theirs);
 }
 
-// Each side starts from the same book: 100,000 people with a number each, every tenth matching.
-void prepareDeletion(Direct& direct, int salt) {
+// Each side starts from the same book: people with a number each, every tenth matching.
+void prepareDeletion(Direct& direct, int people, int salt) {
     direct.exec("DELETE FROM person");
-    direct.addPeople(kPeople, kPeople / kMatching, salt);
+    direct.addPeople(people, kMatchingEvery, salt);
     direct.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
@@ -153,12 +159,13 @@ qint64 matchingLeft(Direct& direct) {
 }
 
 void BM_DeletePrefix(benchmark::State& state) {
+    const int people = static_cast<int>(state.range(0));
     Direct direct;
     sqlite3_stmt* remove = direct.prepare("DELETE FROM person WHERE substr(first, 1, length(?1)) = ?1");
     double ours = 0, theirs = 0;
     int salt = 0;
     for (auto _ : state) {
-        prepareDeletion(direct, salt++);
+        prepareDeletion(direct, people, salt++);
         auto started = Clock::now();
         screen()->alertViewDidDismissWithButtonIndex(nullptr, 1);  // "确定" with an empty field: prefix Qox
         const double ourTime = seconds(started);
@@ -166,7 +173,7 @@ void BM_DeletePrefix(benchmark::State& state) {
         state.SetIterationTime(ourTime);
         if (matchingLeft(direct) != 0) state.SkipWithError("the deletion left matching people");
 
-        prepareDeletion(direct, salt++);
+        prepareDeletion(direct, people, salt++);
         started = Clock::now();
         sqlite3_bind_text(remove, 1, "Qox", -1, SQLITE_STATIC);
         sqlite3_step(remove);
@@ -178,14 +185,106 @@ void BM_DeletePrefix(benchmark::State& state) {
     report(state, ours, theirs);
 }
 
+// ---- the first deletion in a fresh process
+
+QString program;  // this benchmark, started again for each cold deletion
+
+// A book of people written once per size into its own file; every cold run starts from a copy.
+QString templateBook(int people) {
+    static std::map<int, QString> made;
+    static QTemporaryDir folder;
+    if (auto found = made.find(people); found != made.end()) return found->second;
+    const QString file = folder.filePath(QStringLiteral("book-%1.sqlite3").arg(people));
+    Direct().exec("PRAGMA wal_checkpoint(TRUNCATE)");  // everything into the main file, which is copied
+    QFile::copy(bookFile(), file);                     // the address book's own file: its tables and settings
+    Direct(file).exec("DELETE FROM person");
+    {
+        Direct direct(file);
+        direct.addPeople(people, kMatchingEvery, people);
+        direct.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    QFile::remove(file + "-wal");
+    QFile::remove(file + "-shm");
+    return made[people] = file;
+}
+
+// Runs one cold deletion (side "ours" or "direct") on a fresh copy of the template in a data
+// folder of its own, with the permission granted; the child's own timing of the deletion.
+double coldDeletion(const QString& side, const QString& book, benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString data = folder.path();
+    QFile::copy(QDir(qEnvironmentVariable("QUORVEL_DATA_DIR")).filePath("Privacy.sqlite3"),
+                QDir(data).filePath("Privacy.sqlite3"));
+    QFile::copy(book, QDir(data).filePath("AddressBook.sqlite3"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
+    child.setProcessEnvironment(environment);
+    child.start(program, {QStringLiteral("--cold"), side});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        state.SkipWithError(qPrintable(QStringLiteral("the cold %1 deletion failed: %2")
+                                           .arg(side, QString::fromUtf8(child.readAllStandardError()))));
+        return 0;
+    }
+    Direct check(QDir(data).filePath("AddressBook.sqlite3"));
+    if (matchingLeft(check) != 0) state.SkipWithError("a cold deletion left matching people");
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+void BM_DeletePrefixCold(benchmark::State& state) {
+    const QString book = templateBook(static_cast<int>(state.range(0)));
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double ourTime = coldDeletion(QStringLiteral("ours"), book, state);
+        ours += ourTime;
+        state.SetIterationTime(ourTime);
+        theirs += coldDeletion(QStringLiteral("direct"), book, state);
+    }
+    report(state, ours, theirs);
+}
+
+// The child of a cold run: the deletion alone, timed from before the book is opened to after
+// its one save, printed in seconds. The application object, the screen and the progress
+// indicator come first, as they would have when the user taps "确定": the indicator's first
+// appearance (its widgets, picture and font) is no part of the address book's work.
+int runColdDeletion(const QString& side) {
+    if (side == QLatin1String("ours")) {
+        const auto generator = screen();
+        ProgressIndicator::showSuccessWithStatus(NSStr(QStringLiteral("删除成功")));
+        ProgressIndicator::dismiss();
+        const auto started = Clock::now();
+        generator->alertViewDidDismissWithButtonIndex(nullptr, 1);
+        std::printf("%.9f\n", seconds(started));
+        return 0;
+    }
+    const auto started = Clock::now();
+    {
+        Direct direct;
+        sqlite3_stmt* remove = direct.prepare("DELETE FROM person WHERE substr(first, 1, length(?1)) = ?1");
+        sqlite3_bind_text(remove, 1, "Qox", -1, SQLITE_STATIC);
+        if (sqlite3_step(remove) != SQLITE_DONE) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(direct.db_));
+            return 1;
+        }
+        sqlite3_finalize(remove);
+    }
+    std::printf("%.9f\n", seconds(started));
+    return 0;
+}
+
 BENCHMARK(BM_Run500)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(BM_DeletePrefix)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_DeletePrefix)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(100000)->Iterations(10);
+BENCHMARK(BM_DeletePrefix)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1000000)->Iterations(3);
+BENCHMARK(BM_DeletePrefixCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(100000)->Iterations(10);
+BENCHMARK(BM_DeletePrefixCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1000000)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--cold") return runColdDeletion(QString::fromLatin1(argv[2]));
+    program = QCoreApplication::applicationFilePath();
     QTemporaryDir folder;
     qputenv("QUORVEL_DATA_DIR", folder.path().toUtf8());
     ABAuthorization::setStatusForApplication(ABAuthorization::currentApplicationIdentifier(),
@@ -195,6 +294,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("Goals: ratio <= 1.5 for BM_Run500, <= 3 for BM_DeletePrefix.\n");
+    std::printf("Goals: ratio <= 1.2 for BM_Run500, <= 2 for BM_DeletePrefix and BM_DeletePrefixCold.\n");
     return 0;
 }

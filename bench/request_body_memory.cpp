@@ -13,8 +13,8 @@
 #include "HttpClient.h"
 #include "MyCustomObject.h"
 #include "NSJSONSerialization.h"
-#include "TTRequestOperationManager.h"
 #include "RecordingHttpServer.h"
+#include "TTRequestOperationManager.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,16 +1,23 @@
 // Throughput of the request client against the recording HTTP server on 127.0.0.1 (its own
 // thread): requests per second, one at a time and several in flight, with and without the
-// signed parameter dictionary; and the cost of the signature alone.
+// signed parameter dictionary; the cost of the signature's parts alone; and the CPU time of a
+// signed request against an unsigned one, in alternating batches of the same run (the goal: a
+// signed request within 1.2 times an unsigned one).
 
 #include "HttpClient.h"
-#include "TTRequestOperationManager.h"
+#include "MyCustomString.h"
 #include "RecordingHttpServer.h"
+#include "TTRequestOperationManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,78 @@ Ref<NSMutableDictionary> callerParameters() {
     d->setObject(NSStr(QStringLiteral("20")), QStringLiteral("size"));
     d->setObject(NSStr(QStringLiteral("微信 加粉")), QStringLiteral("keyword"));
     return d;
+}
+
+// CPU time of this thread, where the request client, Qt's handling of the reply and the handlers
+// run; the server's thread and Qt's network thread are not counted.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Two kinds of request, one at a time, in alternating batches so that both meet the same load of
+// the machine: the CPU time per request of each (medians over the batches) and the median of the
+// batches' ratios b / a.
+template <class StartA, class StartB>
+void comparePairs(benchmark::State& state, StartA startA, StartB startB) {
+    constexpr int kBatch = 40;
+    std::vector<double> a, b, ratios;
+    auto timeBatch = [&state](auto& start) {
+        const double begin = threadCpuSeconds();
+        for (int i = 0; i < kBatch; ++i) runBatch(state, 1, start);
+        return (threadCpuSeconds() - begin) / kBatch;
+    };
+    for (auto _ : state) {
+        a.push_back(timeBatch(startA));
+        b.push_back(timeBatch(startB));
+        ratios.push_back(b.back() / a.back());
+    }
+    state.counters["a_us"] = median(a) * 1e6;
+    state.counters["b_us"] = median(b) * 1e6;
+    state.counters["ratio"] = median(ratios);
+}
+
+// a: an unsigned request (no dictionary, no body); b: a signed one (the caller's three entries,
+// the common ones and "sign", as a form body).
+void BM_SignedAgainstUnsigned(benchmark::State& state) {
+    const auto unsignedURL = NSStr(server->url(QStringLiteral("/index.php?r=article/App")));
+    const auto signedURL = NSStr(server->url(QStringLiteral("/api")));
+    comparePairs(
+        state,
+        [&](auto& done) {
+            TTRequestOperationManager::POST(
+                unsignedURL, nullptr, [&done](const id&) { done(true); },
+                [&done](const Ref<NSError>&) { done(false); });
+        },
+        [&](auto& done) {
+            TTRequestOperationManager::POST(
+                signedURL, callerParameters(), [&done](const id&) { done(true); },
+                [&done](const Ref<NSError>&) { done(false); });
+        });
+}
+
+// The same two requests on the HTTP client alone, the form body made beforehand: what a body
+// costs the transfer itself.
+void BM_FormBodyAgainstNone(benchmark::State& state) {
+    const auto url = NSStr(server->url(QStringLiteral("/api")));
+    auto parameters = callerParameters();
+    for (const char* key : {"client", "timestamp", "app_key", "v", "sign_method", "sign"})
+        parameters->setObject(NSStr(QStringLiteral("0123456789")), QString::fromLatin1(key));
+    auto post = [&url](const Ref<NSDictionary>& form) {
+        return [&url, form](auto& done) {
+            auto client = HttpClient::manager();
+            client->setResponseSerialization(HttpResponseSerialization::RawData);
+            client->POST(
+                url, form, [&done](const id&) { done(true); }, [&done](const Ref<NSError>&) { done(false); });
+        };
+    };
+    comparePairs(state, post(nullptr), post(parameters));
 }
 
 void BM_HttpClientPost(benchmark::State& state) {
@@ -92,10 +171,32 @@ void BM_SignatureOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The rest of the signing: absoluteString, MD5 and its hex digits.
+void BM_SignatureDigest(benchmark::State& state) {
+    auto d = callerParameters();
+    const auto base = TTRequestOperationManager::serializeDictionary(d);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MyCustomString::md5_32Bit_String(MyCustomString::absoluteString(base)));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The form body of a signed request.
+void BM_FormEncoding(benchmark::State& state) {
+    auto d = callerParameters();
+    for (const char* key : {"client", "timestamp", "app_key", "v", "sign_method", "sign"})
+        d->setObject(NSStr(QStringLiteral("0123456789")), QString::fromLatin1(key));
+    for (auto _ : state) benchmark::DoNotOptimize(HttpClient::queryStringFromParameters(d));
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_HttpClientPost)->Arg(1)->Arg(6)->UseRealTime();
 BENCHMARK(BM_RequestClientUnsigned)->Arg(1)->Arg(6)->UseRealTime();
 BENCHMARK(BM_RequestClientSigned)->Arg(1)->Arg(6)->UseRealTime();
 BENCHMARK(BM_SignatureOnly);
+BENCHMARK(BM_SignatureDigest);
+BENCHMARK(BM_FormEncoding);
+BENCHMARK(BM_SignedAgainstUnsigned)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormBodyAgainstNone)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

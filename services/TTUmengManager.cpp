@@ -22,5 +22,5 @@ void TTUmengManager::shareContentWithTitle(const Ref<NSString>& title, const Ref
     ShareService::shareData()->extConfig()->wechatSessionData()->setUrl(Url);
     ShareService::shareData()->extConfig()->wechatSessionData()->setTitle(title);
     auto targets = NSArray::arrayWithObjects({NSStr(ShareTargetWechatSession), NSStr(ShareTargetWechatTimeline)});
-    ShareService::presentSnsIconSheetView(inSheetView, shareServiceAppKey(), shareText, shareImage, targets, delegate);
+    ShareSheet::presentSnsIconSheetView(inSheetView, shareServiceAppKey(), shareText, shareImage, targets, delegate);
 }

@@ -4,7 +4,7 @@
 // a text and an image to WeChat chats and WeChat Moments through the service's sheet.
 
 #include "Foundation.h"
-#include "ShareService.h"
+#include "ShareSheet.h"
 
 #include <memory>
 

@@ -5,7 +5,10 @@
 #include "ABStore.h"
 #include "NSBundle.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -25,6 +28,22 @@ void erase(std::vector<ABRecordRef>& records, const ABRecordRef& record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
 }
 
+// The files of a data folder, worked out once per folder: a run makes a handle per contact.
+struct Files {
+    QString folder;
+    QString settings;
+    QString book;
+};
+
+Files filesIn(const QString& folder) {
+    static std::mutex mutex;
+    static Files last;
+    std::lock_guard lock(mutex);
+    if (last.folder != folder || last.folder.isNull())
+        last = {folder, ABAuthorization::settingsPath(folder), QFileInfo(ABStore::pathIn(folder)).absoluteFilePath()};
+    return last;
+}
+
 }  // namespace
 
 ABAuthorizationStatus ABAddressBookGetAuthorizationStatus() {
@@ -39,12 +58,11 @@ bool ABAddressBook::authorized() {
 }
 
 ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options*/, CFErrorRef* error) {
-    const QString folder = dataDirectory();
+    Files files = filesIn(dataDirectory());
     QString application = ABAuthorization::currentApplicationIdentifier();
-    QString settingsFile = ABAuthorization::settingsPath(folder);
     absql::Failure failure;
     const ABAuthorizationStatus status =
-        ABAuthorization::statusForApplication(application, settingsFile, true, &failure);
+        ABAuthorization::statusForApplication(application, files.settings, false, &failure);
     if (failure.code != SQLITE_OK) {  // an unreadable answer is no refusal by the user
         fail(error, failure);
         return nullptr;
@@ -53,12 +71,12 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
         fail(error, kABOperationNotPermittedByUserError, QStringLiteral("access to the address book is not allowed"));
         return nullptr;
     }
-    auto store = ABStore::open(ABStore::pathIn(folder), &failure);
+    auto store = ABStore::open(files.book, &failure);
     if (!store || !store->usable(&failure)) {
         fail(error, failure);
         return nullptr;
     }
-    auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), std::move(settingsFile));
+    auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), std::move(files.settings));
     book->authorized_ = status == kABAuthorizationStatusAuthorized;
     return book;
 }

@@ -80,8 +80,10 @@ using ABAddressBookRef = Ref<ABAddressBook>;
 ABAuthorizationStatus ABAddressBookGetAuthorizationStatus();
 
 // A new handle on the address book. options is unused and may be nil. Nil, with the error
-// set, when access is denied or restricted or the database cannot be opened. A handle that
-// was made with access keeps it for its life.
+// set, when access is denied or restricted or the database or the permission settings cannot
+// be used. A handle that was made with access keeps it for its life. Handles trust the
+// permission file that ABAddressBookGetAuthorizationStatus last looked at (a run makes one
+// per contact), so a caller asks for the status first.
 ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& options, CFErrorRef* error);
 // The same without options or error.
 ABAddressBookRef ABAddressBookCreate();

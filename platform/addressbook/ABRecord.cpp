@@ -2,6 +2,7 @@
 
 #include "ABAddressBook.h"
 #include "ABStore.h"
+#include "ABStoredPeople.h"
 
 #include <algorithm>
 
@@ -30,7 +31,22 @@ ABPropertyType ABPersonGetTypeOfProperty(ABPropertyID property) {
 }
 
 QString ABRecord::description() const {
-    return QStringLiteral("<ABPerson %1: %2>").arg(recordID_).arg(describe(firstName_));
+    return QStringLiteral("<ABPerson %1: %2>").arg(recordID_).arg(describe(firstName()));
+}
+
+CFStringRef ABRecord::firstName() const {
+    if (firstName_ || !stored_) return firstName_;
+    return stored_->firstName(*this);
+}
+
+std::shared_ptr<ABStore> ABRecord::store() const {
+    if (store_ || !stored_) return store_;
+    return stored_->store();
+}
+
+std::shared_ptr<ABAddressBook> ABRecord::origin() const {
+    if (!stored_) return origin_.lock();
+    return stored_->origin().lock();
 }
 
 ABRecordRef ABPersonCreate() { return std::make_shared<ABRecord>(); }
@@ -39,15 +55,15 @@ CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property) {
     if (!record) return nullptr;
     switch (property) {
         case kABPersonFirstNameProperty:
-            return record->firstName_;
+            return record->firstName();
         case kABPersonLastNameProperty:
             return record->lastName_;
         case kABPersonOrganizationProperty:
             return record->organization_;
         case kABPersonPhoneProperty:
-            if (!record->multiValuesLoaded_ && record->store_) {
+            if (!record->multiValuesLoaded_ && record->store()) {
                 absql::Failure failure;
-                ABMultiValueRef phones = record->store_->loadPhones(*record, &failure);
+                ABMultiValueRef phones = record->store()->loadPhones(*record, &failure);
                 if (failure.code != SQLITE_OK) return nullptr;  // try again on the next read
                 record->phones_ = std::move(phones);
                 record->multiValuesLoaded_ = true;
@@ -94,7 +110,7 @@ bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CF
     }
 
     if (record->recordID_ != kABRecordInvalidID && !record->changed_) {
-        if (auto origin = record->origin_.lock()) {
+        if (auto origin = record->origin()) {
             origin->changes_.push_back(record);
             record->changed_ = true;
         }

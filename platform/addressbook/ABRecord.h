@@ -11,6 +11,7 @@
 
 class ABAddressBook;
 class ABStore;
+class ABStoredPeople;
 
 using ABRecordID = std::int32_t;
 constexpr ABRecordID kABRecordInvalidID = -1;
@@ -39,6 +40,7 @@ public:
 private:
     friend class ABAddressBook;
     friend class ABStore;
+    friend class ABStoredPeople;
     friend CFTypeRef ABRecordCopyValue(const Ref<ABRecord>&, ABPropertyID);
     friend bool ABRecordSetValue(const Ref<ABRecord>&, ABPropertyID, const CFTypeRef&, CFErrorRef*);
 
@@ -56,6 +58,14 @@ private:
     // A stored person changed in memory is written by the next save of the handle that read it.
     std::weak_ptr<ABAddressBook> origin_;
     bool changed_ = false;
+    // A person of a reading of everybody: its first name (until set), store and origin are the
+    // reading's (see ABStoredPeople.h).
+    const ABStoredPeople* stored_ = nullptr;
+    qint32 storedIndex_ = -1;
+
+    CFStringRef firstName() const;
+    std::shared_ptr<ABStore> store() const;
+    std::shared_ptr<ABAddressBook> origin() const;
 };
 
 using ABRecordRef = Ref<ABRecord>;

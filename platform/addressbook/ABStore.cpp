@@ -1,6 +1,7 @@
 #include "ABStore.h"
 
 #include "ABSQLite.h"
+#include "ABStoredPeople.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,7 +190,7 @@ QString ABStore::pathIn(const QString& dataFolder) {
 }
 
 std::shared_ptr<ABStore> ABStore::open(const QString& path, absql::Failure* failure) {
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(registryMutex());
     auto& stores = registry();
     FileIdentity identity;
@@ -258,23 +259,21 @@ void ABStore::noteFailure(int rc, absql::Failure* failure) {
 bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector<id>& people, absql::Failure* failure) {
     std::lock_guard lock(mutex_);
     if (!usableLocked(failure)) return false;
-    auto self = shared_from_this();
+    auto stored = std::make_shared<ABStoredPeople>(shared_from_this(), origin);
     absql::Statement& select = sql_->selectPeople;
     Use use(select);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
-        auto person = std::make_shared<ABRecord>();
-        person->recordID_ = static_cast<ABRecordID>(select.int64(0));
-        person->uid_ = select.int64(1);
-        person->firstName_ = stringOrNil(select, 2);
-        person->lastName_ = stringOrNil(select, 3);
-        person->organization_ = stringOrNil(select, 4);
-        person->store_ = self;
-        person->multiValuesLoaded_ = false;
-        person->origin_ = origin;
-        people.push_back(std::move(person));
+        int size = 0;
+        const char* first = select.isNull(2) ? nullptr : select.utf8(2, &size);
+        ABRecord& person = stored->add(static_cast<ABRecordID>(select.int64(0)), select.int64(1), first, size);
+        person.lastName_ = stringOrNil(select, 3);
+        person.organization_ = stringOrNil(select, 4);
     }
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        ABStoredPeople::finish(stored, people);
+        return true;
+    }
     noteFailure(rc, failure);
     return false;
 }
@@ -343,7 +342,7 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             Use use(update);
             update.bind(1, static_cast<qint64>(record->recordID_));
             update.bind(2, record->uid_);
-            update.bindTextOrNull(3, textOf(record->firstName_));
+            update.bindTextOrNull(3, textOf(record->firstName()));
             update.bindTextOrNull(4, textOf(record->lastName_));
             update.bindTextOrNull(5, textOf(record->organization_));
             if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones_);

@@ -1,21 +1,17 @@
 #pragma once
 // ShareService: the social-share service. An application registers its service key and its
-// WeChat identity once, sets the link and title of WeChat chat shares on the shared share data,
-// and presents a sheet of share targets over a screen. The sheet is an overlay inside the
-// screen's window; choosing a target hands the share to WeChat through a URL opened with the
-// system (weixin://app/<WeChat id>/sendreq/?...). When nothing on the system takes that URL, the
-// user is told that WeChat is not installed. WeChat comes back by opening a URL of the scheme of
-// the registered WeChat id, which handleOpenURL recognises; it finishes the pending share and
-// tells the share's delegate, when one was given, how it ended.
+// WeChat identity once and sets the link and title of WeChat chat shares on the shared share
+// data; ShareSheet (a library of its own, the only part with widgets) presents the sheet of
+// share targets, and WechatHandOff hands the chosen share to WeChat through a URL opened with
+// the system. WeChat comes back by opening a URL of the scheme of the registered WeChat id,
+// which handleOpenURL recognises; it finishes the pending share and tells the share's delegate,
+// when one was given, how it ended.
 //
 // The WeChat secret is kept for the registration only: it is never sent, shown or logged.
 
 #include "Foundation.h"
 
 #include <memory>
-
-class UIImage;
-class UIViewController;
 
 // The service's names of its targets, as listed in a sheet's target list.
 inline const QString ShareTargetWechatSession = QStringLiteral("wxsession");
@@ -94,26 +90,16 @@ public:
     // One object for the whole process, the same at every call.
     static Ref<ShareData> shareData();
 
-    // Shows the sheet with the given targets in their order (names the service does not know are
-    // left out) and a cancel button, over the window of controller's view, else over the key
-    // window. A sheet still open is closed first, as cancelled. appKey must be the registered
-    // key: otherwise, or before registration, no sheet appears, the user is told the share
-    // failed and the delegate hears Failed.
-    static void presentSnsIconSheetView(const Ref<UIViewController>& controller, const Ref<NSString>& appKey,
-                                        const Ref<NSString>& shareText, const Ref<UIImage>& shareImage,
-                                        const Ref<NSArray>& shareToSnsNames,
-                                        const std::weak_ptr<ShareServiceDelegate>& delegate);
-
     // Yes for a URL of the registered WeChat id's scheme (WeChat coming back), which finishes the
     // pending share; no for any other URL.
     static bool handleOpenURL(const Ref<NSString>& url);
 
-    // What was registered (the secret apart), and the sheet on screen: for diagnostics and tests.
+    // What was registered (the secret apart).
     static Ref<NSString> registeredAppKey();
     static Ref<NSString> registeredWXAppId();
     static Ref<NSString> registeredWXDefaultURL();
-    static bool isSheetVisible();
-    // The key, text and targets the open sheet was presented with; nil when none is open.
-    static Ref<NSString> sheetAppKey();
-    static Ref<NSArray> sheetTargets();
+
+    // How a share ended, to its delegate when it is still there.
+    static void tellDelegate(const std::weak_ptr<ShareServiceDelegate>& delegate, ShareResponseCode code,
+                             const QString& target, const QString& message);
 };

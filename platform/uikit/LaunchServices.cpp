@@ -299,10 +299,9 @@ LaunchServices::Claim LaunchServices::claimSingleInstance(const QString& url, bo
                 if (lock.getLockInfo(&pid, &host, &application)) {
                     if (message)
                         *message = QStringLiteral(
-                                       "Another start of the application (process %1%2) has held %3 for "
-                                       "more than %4 seconds; end it if it hangs")
+                                       "Another start of the application (process %1) has held %2 for more than %3 "
+                                       "seconds; end it if it hangs")
                                        .arg(pid)
-                                       .arg(host.isEmpty() ? QString() : QStringLiteral(" on ") + host)
                                        .arg(lockPath)
                                        .arg(kLockWaitMs / 1000);
                     return Claim::Failed;

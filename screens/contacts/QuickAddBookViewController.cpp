@@ -118,6 +118,7 @@ void QuickAddBookViewController::makeIT() {
 
 void QuickAddBookViewController::withAddressBookAccess(std::function<void()> work, std::function<void()> refused,
                                                        std::function<void(const CFErrorRef&)> failed) {
+    const ABAuthorizationStatus status = ABAddressBookGetAuthorizationStatus();
     CFErrorRef error;
     ABAddressBookRef addressBook = ABAddressBookCreateWithOptions(nullptr, &error);
     // A book that cannot be opened is no refusal by the user: saying "needs permission" would
@@ -126,7 +127,6 @@ void QuickAddBookViewController::withAddressBookAccess(std::function<void()> wor
         failed(error);
         return;
     }
-    const ABAuthorizationStatus status = ABAddressBookGetAuthorizationStatus();
     if (status == kABAuthorizationStatusAuthorized) {
         work();
     } else if (status == kABAuthorizationStatusNotDetermined) {

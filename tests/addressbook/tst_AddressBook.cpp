@@ -399,6 +399,8 @@ private slots:
         QFile::remove(settings);
         writeFile(settings, bytes);
 
+        // Unreadable answers count as restricted; the handle says why.
+        QCOMPARE(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusRestricted);
         CFErrorRef error;
         QVERIFY(!ABAddressBookCreateWithOptions(nullptr, &error));
         expectStoreError(error, kABSQLiteNotADatabaseError, settings);

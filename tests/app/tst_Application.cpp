@@ -12,6 +12,7 @@
 #include "QuickAddBookViewController.h"
 #include "SampleContentServer.h"
 #include "ShareService.h"
+#include "ShareSheet.h"
 #include "WebViewController.h"
 #include "YuEViewController.h"
 
@@ -376,9 +377,9 @@ private slots:
         QCOMPARE(h->rightBtn()->actionsForTarget(home_, UIControlEventTouchUpInside), std::vector<SEL>{"learn"});
         const auto overlaysBefore = appDelegate()->window()->overlays().size();
         tap(h->leftBtn());
-        QTRY_VERIFY(ShareService::isSheetVisible());
+        QTRY_VERIFY(ShareSheet::isSheetVisible());
         QCOMPARE(appDelegate()->window()->overlays().size(), overlaysBefore + 1);
-        QCOMPARE(text(ShareService::sheetAppKey()),
+        QCOMPARE(text(ShareSheet::sheetAppKey()),
                  NSBundle::mainBundle().stringForKey(QStringLiteral("ShareServiceAppKey")));
         QCOMPARE(text(ShareService::shareData()->extConfig()->wechatSessionData()->url()),
                  NSBundle::mainBundle().stringForKey(QStringLiteral("AppStoreLink")));

@@ -3,6 +3,7 @@
 
 #include "DataFolder.h"
 #include "ShareService.h"
+#include "ShareSheet.h"
 #include "TTUmengManager.h"
 #include "UIImage.h"
 #include "UIViewController.h"
@@ -72,9 +73,9 @@ private slots:
 
     void aSharePassesTheKeyOfTheRegistration() {
         share(QStringLiteral("Quorvel"), QStringLiteral("https://example.com/app"));
-        QVERIFY(ShareService::isSheetVisible());
-        QCOMPARE(describe(ShareService::sheetAppKey()), describe(ShareService::registeredAppKey()));
-        QCOMPARE(describe(ShareService::sheetAppKey()), kAppKey);
+        QVERIFY(ShareSheet::isSheetVisible());
+        QCOMPARE(describe(ShareSheet::sheetAppKey()), describe(ShareService::registeredAppKey()));
+        QCOMPARE(describe(ShareSheet::sheetAppKey()), kAppKey);
         choose(ShareTargetWechatTimeline);
     }
 
@@ -103,7 +104,7 @@ private slots:
 
     void aShareWithoutDelegatePresentsAndReturns() {
         share(QStringLiteral("Quorvel"), QStringLiteral("https://example.com/app"));
-        QVERIFY(ShareService::isSheetVisible());
+        QVERIFY(ShareSheet::isSheetVisible());
         choose(ShareTargetWechatSession);
         QCOMPARE(wechat_.opened.size(), 1);
         QVERIFY(ShareService::handleOpenURL(NSStr(kWXAppId + QStringLiteral("://platformId=wechat?errCode=0"))));

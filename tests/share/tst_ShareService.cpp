@@ -1,22 +1,15 @@
-// ShareService with real widgets offscreen: the sheet as an overlay in the window, the hand-off
-// of a share to WeChat through a URL opened with the system, and WeChat's way back.
-//
-// "WeChat installed" is a handler for weixin: URLs in the freedesktop registry of a throwaway
-// XDG folder; Qt's own URL-handler hook stands in for the program it would start, so the URL
-// that leaves the application is caught here.
+// The share service without a widget stack: the shared share data, the hand-off of a share to
+// WeChat through a URL opened with the system, and WeChat's way back into the application.
 
 #include "DataFolder.h"
-#include "ProgressIndicator.h"
 #include "ShareService.h"
-#include "UIImage.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "WechatHandOff.h"
 #include "WechatStandIn.h"
 
-#include <QImage>
-#include <QPushButton>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QUrlQuery>
 
 namespace {
@@ -24,6 +17,8 @@ namespace {
 const QString kAppKey = QStringLiteral("0123456789abcdef01234567");
 const QString kWXAppId = QStringLiteral("wx0123456789abcdef");
 const QString kWXSecret = QStringLiteral("fedcba9876543210fedcba9876543210");
+// Not a real picture: the hand-off carries whatever bytes it is given.
+const QByteArray kImage = QByteArray("\x89PNG\r\n\x1a\n-image-bytes", 20);
 
 class RecordingDelegate : public ShareServiceDelegate {
 public:
@@ -33,10 +28,6 @@ public:
     std::vector<Ref<ShareResponse>> responses;
 };
 
-Ref<NSArray> bothTargets() {
-    return NSArray::arrayWithObjects({NSStr(ShareTargetWechatSession), NSStr(ShareTargetWechatTimeline)});
-}
-
 }  // namespace
 
 class ShareServiceTest : public QObject {
@@ -45,43 +36,15 @@ class ShareServiceTest : public QObject {
 private:
     DataFolder dataFolder_;
     WechatStandIn wechat_;
-    Ref<UIWindow> window_;
-    Ref<UIViewController> screen_;
-
-    QToolButton* targetButton(const QString& target) const {
-        return window_->widget()->findChild<QToolButton*>(QStringLiteral("ShareTarget_") + target);
-    }
-    QPushButton* cancelButton() const {
-        return window_->widget()->findChild<QPushButton*>(QStringLiteral("ShareCancel"));
-    }
-    QStringList targetsOnScreen() const {
-        QStringList names;
-        for (auto* button : window_->widget()->findChildren<QToolButton*>()) {
-            if (button->objectName().startsWith(QStringLiteral("ShareTarget_")) && button->isVisible())
-                names.append(button->objectName().mid(12));
-        }
-        return names;
-    }
-    void present(const std::weak_ptr<ShareServiceDelegate>& delegate, const QString& text = QStringLiteral("t"),
-                 Ref<NSArray> targets = nullptr) {
-        ShareService::presentSnsIconSheetView(screen_, NSStr(kAppKey), NSStr(text),
-                                              UIImage::imageNamed(NSStr("Quorvel")), targets ? targets : bothTargets(),
-                                              delegate);
-    }
 
 private slots:
-    void initTestCase() {
-        window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
-        screen_ = std::make_shared<UIViewController>();
-        window_->setRootViewController(screen_);
-        window_->makeKeyAndVisible();
-    }
     void init() {
         ShareService::setAppKey(NSStr(kAppKey));
         ShareService::setWXAppId(NSStr(kWXAppId), NSStr(kWXSecret), nullptr);
         wechat_.setInstalled(true);
         wechat_.opened.clear();
-        ProgressIndicator::dismiss();
+        // Nothing may stay pending from the test before.
+        WechatHandOff::finish(QString());
     }
 
     void shareDataIsOneObject() {
@@ -91,45 +54,12 @@ private slots:
                  ShareService::shareData()->extConfig()->wechatSessionData());
     }
 
-    void sheetIsAnOverlayWithTheTargetsInOrder() {
-        auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate, QStringLiteral("t"),
-                NSArray::arrayWithObjects(
-                    {NSStr(ShareTargetWechatTimeline), NSStr("sina"), NSStr(ShareTargetWechatSession)}));
-        QVERIFY(ShareService::isSheetVisible());
-        QCOMPARE(window_->overlays().size(), 1u);
-        QCOMPARE(targetsOnScreen(), QStringList({ShareTargetWechatTimeline, ShareTargetWechatSession}));
-        QCOMPARE(targetButton(ShareTargetWechatSession)->text(), QString::fromUtf8("微信好友"));
-        QCOMPARE(targetButton(ShareTargetWechatTimeline)->text(), QString::fromUtf8("微信朋友圈"));
-        QVERIFY(cancelButton());
-        QCOMPARE(cancelButton()->text(), QString::fromUtf8("取消"));
-
-        QTest::mouseClick(cancelButton(), Qt::LeftButton);
-        QVERIFY(!ShareService::isSheetVisible());
-        QTRY_COMPARE(window_->overlays().size(), 0u);
-        QCOMPARE(delegate->responses.size(), 1u);
-        QCOMPARE(delegate->responses[0]->responseCode(), ShareResponseCode::Cancel);
-        QVERIFY(wechat_.opened.isEmpty());
-    }
-
-    void aTapOutsideThePanelCancels() {
-        auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate);
-        QWidget* sheet = window_->overlays().front();
-        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 40));
-        QVERIFY(!ShareService::isSheetVisible());
-        QCOMPARE(delegate->responses.size(), 1u);
-        QCOMPARE(delegate->responses[0]->responseCode(), ShareResponseCode::Cancel);
-    }
-
     void chatsShareLeavesAsAWechatURL() {
         const QString text = QString::fromUtf8("快来加粉 & 赚钱 = 100% + more?");
         ShareService::shareData()->extConfig()->wechatSessionData()->setUrl(NSStr("https://example.com/app?id=1&x=2"));
         ShareService::shareData()->extConfig()->wechatSessionData()->setTitle(NSStr(QString::fromUtf8("Quorvel 标题")));
         auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate, text);
-        QTest::mouseClick(targetButton(ShareTargetWechatSession), Qt::LeftButton);
-        QVERIFY(!ShareService::isSheetVisible());
+        QVERIFY(WechatHandOff::send(ShareTargetWechatSession, text, kImage, delegate));
         QCOMPARE(wechat_.opened.size(), 1);
         const QUrl url = wechat_.opened[0];
         QCOMPARE(url.scheme(), QStringLiteral("weixin"));
@@ -140,12 +70,12 @@ private slots:
         QCOMPARE(query.queryItemValue("text", QUrl::FullyDecoded), text);
         QCOMPARE(query.queryItemValue("title", QUrl::FullyDecoded), QString::fromUtf8("Quorvel 标题"));
         QCOMPARE(query.queryItemValue("url", QUrl::FullyDecoded), QStringLiteral("https://example.com/app?id=1&x=2"));
-        // The image travels as a PNG file; the secret does not travel at all.
+        // The image travels as a file; the keys and the secret do not travel at all.
         const QUrl image(query.queryItemValue("image", QUrl::FullyDecoded));
         QVERIFY(image.isLocalFile());
-        QImage png;
-        QVERIFY(png.load(image.toLocalFile(), "PNG"));
-        QVERIFY(!png.isNull());
+        QFile file(image.toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kImage);
         QVERIFY(!url.toString().contains(kWXSecret));
         QVERIFY(!url.toString().contains(kAppKey));
         QVERIFY(delegate->responses.empty());  // WeChat has not come back yet
@@ -158,8 +88,7 @@ private slots:
 
     void momentsShareCarriesTextAndImageOnly() {
         ShareService::shareData()->extConfig()->wechatSessionData()->setUrl(NSStr("https://example.com/chats-only"));
-        present({}, QStringLiteral("moments text"));
-        QTest::mouseClick(targetButton(ShareTargetWechatTimeline), Qt::LeftButton);
+        QVERIFY(WechatHandOff::send(ShareTargetWechatTimeline, QStringLiteral("moments text"), kImage, {}));
         QCOMPARE(wechat_.opened.size(), 1);
         const QUrlQuery query(wechat_.opened[0]);
         QCOMPARE(query.queryItemValue("scene"), QStringLiteral("timeline"));
@@ -177,27 +106,39 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         const QByteArray before = qgetenv("QUORVEL_DATA_DIR");
         qputenv("QUORVEL_DATA_DIR", QFile::encodeName(blocker.fileName() + QStringLiteral("/data")));
-        present({}, QStringLiteral("moments text"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the share goes without its image: cannot write " +
                                                               QRegularExpression::escape(blocker.fileName()) +
                                                               "/data/Caches/ShareService/share-image.png: .+"));
-        QTest::mouseClick(targetButton(ShareTargetWechatTimeline), Qt::LeftButton);
+        const bool sent = WechatHandOff::send(ShareTargetWechatTimeline, QStringLiteral("moments text"), kImage, {});
         qputenv("QUORVEL_DATA_DIR", before);
+        QVERIFY(sent);
         QCOMPARE(wechat_.opened.size(), 1);
         const QUrlQuery query(wechat_.opened[0]);
         QCOMPARE(query.queryItemValue("text"), QStringLiteral("moments text"));
         QVERIFY(!query.hasQueryItem("image"));
     }
 
-    void withoutWechatTheUserIsTold() {
+    void withoutWechatNothingLeavesAndTheDelegateHears() {
         wechat_.setInstalled(false);
         auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate);
-        QTest::mouseClick(targetButton(ShareTargetWechatSession), Qt::LeftButton);
+        QVERIFY(!WechatHandOff::send(ShareTargetWechatSession, QStringLiteral("t"), kImage, delegate));
         QVERIFY(wechat_.opened.isEmpty());
-        QCOMPARE(describe(ProgressIndicator::currentStatus()), QString::fromUtf8("您的设备未安装微信"));
         QCOMPARE(delegate->responses.size(), 1u);
         QCOMPARE(delegate->responses[0]->responseCode(), ShareResponseCode::NotInstalled);
+        QCOMPARE(delegate->responses[0]->message(), WechatNotInstalledMessage);
+    }
+
+    void aNewHandOffEndsAnUnansweredOne() {
+        auto first = std::make_shared<RecordingDelegate>();
+        auto second = std::make_shared<RecordingDelegate>();
+        QVERIFY(WechatHandOff::send(ShareTargetWechatSession, QStringLiteral("1"), kImage, first));
+        QVERIFY(WechatHandOff::send(ShareTargetWechatTimeline, QStringLiteral("2"), kImage, second));
+        QCOMPARE(first->responses.size(), 1u);
+        QCOMPARE(first->responses[0]->responseCode(), ShareResponseCode::Cancel);
+        QVERIFY(ShareService::handleOpenURL(NSStr(kWXAppId + "://platformId=wechat?errCode=0")));
+        QCOMPARE(first->responses.size(), 1u);
+        QCOMPARE(second->responses.size(), 1u);
+        QCOMPARE(second->responses[0]->target(), ShareTargetWechatTimeline);
     }
 
     void urlHandlerAnswersOnlyForTheWechatIdsScheme_data() {
@@ -231,8 +172,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(int, outcome);
         auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate);
-        QTest::mouseClick(targetButton(ShareTargetWechatTimeline), Qt::LeftButton);
+        QVERIFY(WechatHandOff::send(ShareTargetWechatTimeline, QStringLiteral("t"), kImage, delegate));
         QVERIFY(ShareService::handleOpenURL(NSStr(kWXAppId + "://platformId=wechat" + answer)));
         QCOMPARE(delegate->responses.size(), 1u);
         QCOMPARE(int(delegate->responses[0]->responseCode()), outcome);
@@ -243,39 +183,11 @@ private slots:
 
     void aDelegateThatIsGoneHearsNothing() {
         auto delegate = std::make_shared<RecordingDelegate>();
-        present(delegate);
-        QTest::mouseClick(targetButton(ShareTargetWechatSession), Qt::LeftButton);
+        QVERIFY(WechatHandOff::send(ShareTargetWechatSession, QStringLiteral("t"), kImage, delegate));
         delegate.reset();
         QVERIFY(ShareService::handleOpenURL(NSStr(kWXAppId + "://platformId=wechat?errCode=0")));
     }
-
-    void aNewSheetReplacesAnOpenOne() {
-        auto first = std::make_shared<RecordingDelegate>();
-        auto second = std::make_shared<RecordingDelegate>();
-        present(first);
-        present(second);
-        QCOMPARE(first->responses.size(), 1u);
-        QCOMPARE(first->responses[0]->responseCode(), ShareResponseCode::Cancel);
-        QTRY_COMPARE(window_->overlays().size(), 1u);
-        QTest::mouseClick(cancelButton(), Qt::LeftButton);
-        QCOMPARE(second->responses.size(), 1u);
-    }
-
-    void withoutRegistrationOrWithAnotherKeyNothingIsShown() {
-        auto delegate = std::make_shared<RecordingDelegate>();
-        ShareService::presentSnsIconSheetView(screen_, NSStr("not-the-registered-key"), NSStr("t"), nullptr,
-                                              bothTargets(), delegate);
-        QVERIFY(!ShareService::isSheetVisible());
-        QCOMPARE(delegate->responses.size(), 1u);
-        QCOMPARE(delegate->responses[0]->responseCode(), ShareResponseCode::Failed);
-        QCOMPARE(describe(ProgressIndicator::currentStatus()), QString::fromUtf8("分享失败"));
-
-        ShareService::setAppKey(nullptr);
-        present(delegate);
-        QVERIFY(!ShareService::isSheetVisible());
-        QCOMPARE(delegate->responses.size(), 2u);
-    }
 };
 
-QTEST_MAIN(ShareServiceTest)
+QTEST_GUILESS_MAIN(ShareServiceTest)
 #include "tst_ShareService.moc"

@@ -11,6 +11,7 @@
 #include "ProgressIndicator.h"
 #include "SampleContentServer.h"
 #include "ShareService.h"
+#include "ShareSheet.h"
 #include "UICollectionView.h"
 #include "UIWebView.h"
 
@@ -142,7 +143,7 @@ void walkThrough(const QDir& folder) {
 
     // The share sheet from the header's left button.
     home()->share();
-    waitUntil([] { return ShareService::isSheetVisible(); }, "the share sheet");
+    waitUntil([] { return ShareSheet::isSheetVisible(); }, "the share sheet");
     save(folder, QStringLiteral("6-share-sheet"));
 }
 
