@@ -24,9 +24,8 @@ Ref<NSString> md5_32Bit_String(const Ref<NSString>& self) {
     const CC_LONG length = static_cast<CC_LONG>(std::strlen(utf8.constData()));
     unsigned char digest[CC_MD5_DIGEST_LENGTH];
     CC_MD5(utf8.constData(), length, digest);
-    QString hex;
-    for (unsigned char byte : digest) hex += QString::asprintf("%02x", byte);
-    return NSStr(hex)->uppercaseString();
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), CC_MD5_DIGEST_LENGTH).toHex().toUpper();
+    return NSStr(QString::fromLatin1(hex));
 }
 
 Ref<NSString> onlyIntegerString(const Ref<NSString>& self) {

@@ -128,14 +128,15 @@ void TTRequestOperationManager::POST(const Ref<NSString>& URLString, const Ref<N
 
 Ref<NSString> TTRequestOperationManager::serializeDictionary(const Ref<NSDictionary>& dictionary) {
     if (!dictionary || dictionary->count() == 0) return NSString::string();
-    std::vector<id> keys;
+    // Each key's text is made once, not at every comparison of the sort.
+    std::vector<std::pair<Ref<NSString>, id>> keys;
     keys.reserve(dictionary->count());
-    for (const auto& [key, value] : dictionary->entries()) keys.push_back(key);
-    std::stable_sort(keys.begin(), keys.end(), [](const id& a, const id& b) {
-        return keyText(a)->localizedCompare(keyText(b)) == NSOrderedAscending;
+    for (const auto& [key, value] : dictionary->entries()) keys.emplace_back(keyText(key), key);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return a.first->localizedCompare(b.first) == NSOrderedAscending;
     });
     auto base = NSMutableString::stringWithString(appKey());
-    for (const id& key : keys) {
+    for (const auto& [text, key] : keys) {
         const Ref<NSString> value = MyCustomDictionary::stringForKey(dictionary, key);
         if (value->length() == 0) continue;
         base->appendString(describe(key));

@@ -99,14 +99,16 @@ Ref<NSString> NSString::stringByFoldingWithOptions(NSStringCompareOptions option
 }
 
 NSComparisonResult NSString::localizedCompare(const Ref<NSString>& other) const {
-    const Ref<NSLocale> locale = NSLocale::currentLocale();
-    thread_local std::map<QString, std::unique_ptr<icu::Collator>> collators;
-    auto it = collators.find(locale->localeIdentifier());
+    // The current locale is ICU's default one (NSLocale::currentLocale); sorting a dictionary's
+    // keys compares many times, so look its collator up by name without making a locale object.
+    const icu::Locale& locale = icu::Locale::getDefault();
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>, std::less<>> collators;
+    auto it = collators.find(std::string_view(locale.getName()));
     if (it == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icuLocale(locale.get()), status));
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) c.reset();
-        it = collators.emplace(locale->localeIdentifier(), std::move(c)).first;
+        it = collators.emplace(locale.getName(), std::move(c)).first;
     }
     const QString& b = other ? other->text_ : QString();
     if (!it->second) return compare(other);

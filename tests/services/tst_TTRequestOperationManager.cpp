@@ -433,17 +433,21 @@ private slots:
     }
 
     void theFirstOfTwoOverlappingRequestsTurnsTheIndicatorOff() {
+        // The slow request is held unanswered until the test lets it end (the server going away),
+        // so the order of the two ends does not depend on the machine's speed.
         server_->setHandler([](const RecordedRequest& r) {
             HttpReply reply;
-            reply.delayMs = r.path == "/slow" ? 1500 : 100;
+            if (r.path == "/slow") reply.mode = HttpReply::Mode::Silent;
             return reply;
         });
         auto slow = post(nullptr, "/slow");
+        QTRY_COMPARE(server_->requestCount(), 1);
         auto fast = post(nullptr, "/fast");
         QVERIFY(indicatorVisible());
         QTRY_COMPARE(fast->calls(), 1);
         QCOMPARE(slow->calls(), 0);
         QVERIFY(!indicatorVisible());  // a flag, not a count
+        server_.reset();
         QTRY_COMPARE(slow->calls(), 1);
         QVERIFY(!indicatorVisible());
     }
