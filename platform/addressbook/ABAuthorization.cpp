@@ -145,7 +145,7 @@ QString settingsPath(const QString& dataFolder) { return QDir(dataFolder).filePa
 QString settingsPath() { return settingsPath(dataDirectory()); }
 
 QString currentApplicationIdentifier() {
-    QString identifier = NSBundle::mainBundle().stringForKey(QStringLiteral("CFBundleIdentifier"));
+    QString identifier = NSBundle::mainBundle().bundleIdentifier();
     if (identifier.isEmpty()) identifier = QCoreApplication::applicationName();
     return identifier;
 }

@@ -88,8 +88,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-void Statement::bind(int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+void Statement::bind(int index, const QString& text) { bindUtf8(index, text.toUtf8()); }
+
+void Statement::bindUtf8(int index, const QByteArray& utf8) {
     sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 

@@ -43,9 +43,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-bool identify(const QString& path, FileIdentity& identity) {
+bool identify(const char* path, FileIdentity& identity) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    if (::stat(path, &info) != 0) return false;
     identity = {info.st_dev, info.st_ino};
     return true;
 }
@@ -53,6 +53,7 @@ bool identify(const QString& path, FileIdentity& identity) {
 struct Registered {
     std::shared_ptr<ABStore> store;
     FileIdentity identity;
+    QByteArray encodedPath;  // what stat() is given on every handle, encoded once
 };
 
 std::mutex& registryMutex() {
@@ -85,20 +86,29 @@ CFStringRef stringOrNil(const absql::Statement& statement, int column) {
     return std::make_shared<NSString>(statement.text(column));
 }
 
-void appendJsonString(QString& out, const QString& text) {
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x20) {
-            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+// Works on the UTF-8 bytes, which go to SQLite as they are: a byte of a multi-byte character
+// is never one of the few that need escaping, so runs between those are copied whole.
+void appendJsonString(QByteArray& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c != '"' && c != '\\' && c >= 0x20) continue;
+        out.append(run, p - run);
+        if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+            out.append(escaped, sizeof escaped);
         } else {
-            out += c;
+            out += '\\';
+            out += char(c);
         }
+        run = p + 1;
     }
-    out += QLatin1Char('"');
+    out.append(run, end - run);
+    out += '"';
 }
 
 // The multi-value as stored: [{"identifier":0,"label":"_$!<Mobile>!$_","value":"138..."}].
@@ -108,22 +118,26 @@ void bindPhones(absql::Statement& statement, int index, const ABMultiValueRef& p
         statement.bindNull(index);
         return;
     }
-    QString json = QStringLiteral("[");
+    QByteArray json;
+    json.reserve(96);
+    json += '[';
     for (const auto& entry : phones->entries()) {
         const auto value = as<NSString>(entry.value);
         if (!value) continue;  // only strings get into a multi-value of strings
-        if (json.size() > 1) json += QLatin1Char(',');
-        json += QStringLiteral("{\"identifier\":%1,\"label\":").arg(entry.identifier);
+        if (json.size() > 1) json += ',';
+        json += "{\"identifier\":";
+        json += QByteArray::number(entry.identifier);
+        json += ",\"label\":";
         if (entry.label)
             appendJsonString(json, entry.label->qString());
         else
-            json += QLatin1String("null");
-        json += QLatin1String(",\"value\":");
+            json += "null";
+        json += ",\"value\":";
         appendJsonString(json, value->qString());
-        json += QLatin1Char('}');
+        json += '}';
     }
-    json += QLatin1Char(']');
-    statement.bind(index, json);
+    json += ']';
+    statement.bindUtf8(index, json);
 }
 
 // Entries that are not what this book writes (edited by hand) are left out, not guessed at.
@@ -190,15 +204,15 @@ QString ABStore::pathIn(const QString& dataFolder) {
 }
 
 std::shared_ptr<ABStore> ABStore::open(const QString& path, absql::Failure* failure) {
-    const QString key = QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
+    const QString key = path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(registryMutex());
     auto& stores = registry();
     FileIdentity identity;
-    const bool exists = identify(key, identity);
     if (auto found = stores.find(key); found != stores.end()) {
         // A file removed or replaced behind our back (a user resetting the address book) is
         // opened afresh; writing on would go to a file nobody can see any more.
-        if (exists && found->second.identity == identity) return found->second.store;
+        if (identify(found->second.encodedPath.constData(), identity) && found->second.identity == identity)
+            return found->second.store;
         stores.erase(found);
     }
 
@@ -233,7 +247,8 @@ std::shared_ptr<ABStore> ABStore::open(const QString& path, absql::Failure* fail
         return nullptr;
     }
     std::shared_ptr<ABStore> store(new ABStore(std::move(db), std::move(statements)));
-    if (identify(key, identity)) stores[key] = {store, identity};
+    QByteArray encodedPath = QFile::encodeName(key);
+    if (identify(encodedPath.constData(), identity)) stores[key] = {store, identity, std::move(encodedPath)};
     return store;
 }
 

@@ -92,8 +92,16 @@ void NSBundle::reload() {
         if (key.isEmpty() || key == QLatin1String("DATA_DIR") || key == QLatin1String("SETTINGS_FILE")) continue;
         merged->setObject(environmentValue(env.value(name), merged->objectForKey(key)), key);
     }
+    const id identifier = merged->objectForKey(QStringLiteral("CFBundleIdentifier"));
+    QString identifierText = identifier ? describe(identifier) : QString();
     std::lock_guard lock(bundleMutex);
     settings_ = merged;
+    bundleIdentifier_ = std::move(identifierText);
+}
+
+QString NSBundle::bundleIdentifier() const {
+    std::lock_guard lock(bundleMutex);
+    return bundleIdentifier_;
 }
 
 id NSBundle::objectForInfoDictionaryKey(const QString& key) const {
@@ -124,16 +132,34 @@ QString NSBundle::pathForResource(const QString& name, const QString& type) cons
 }
 
 QString dataDirectory() {
-    QString dir = qEnvironmentVariable("QUORVEL_DATA_DIR");
-    if (dir.isEmpty()) {
-        QString base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-        dir = base + QStringLiteral("/quorvel");
+    // The raw bytes of the variables are compared with those the folder was last worked out
+    // from: reading them costs a lock and a copy, decoding them and building the path far more.
+    QByteArray own = qgetenv("QUORVEL_DATA_DIR");
+    QByteArray xdg, home;
+    if (own.isEmpty()) {
+        xdg = qgetenv("XDG_DATA_HOME");
+        if (xdg.isEmpty()) home = qgetenv("HOME");
     }
-    // Callers ask for the folder on every save; make it only when the path is new to this process.
     static std::mutex mutex;
+    static bool known = false;
+    static QByteArray lastOwn, lastXdg, lastHome;
+    static QString dir;
     static QString made;
     std::lock_guard lock(mutex);
+    if (!known || own != lastOwn || xdg != lastXdg || home != lastHome) {
+        if (!own.isEmpty()) {
+            dir = QFile::decodeName(own);
+        } else {
+            QString base = QFile::decodeName(xdg);
+            if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+            dir = base + QStringLiteral("/quorvel");
+        }
+        lastOwn = std::move(own);
+        lastXdg = std::move(xdg);
+        lastHome = std::move(home);
+        known = true;
+    }
+    // Callers ask for the folder on every save; make it only when the path is new to this process.
     if (dir != made && QDir().mkpath(dir)) made = dir;
     return dir;
 }

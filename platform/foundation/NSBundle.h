@@ -18,6 +18,9 @@ public:
     id objectForInfoDictionaryKey(const QString& key) const;
     // The setting as text; empty when unset.
     QString stringForKey(const QString& key) const;
+    // The setting CFBundleIdentifier as text (empty when unset), worked out once per reading of
+    // the layers: the address book asks for it on every handle.
+    QString bundleIdentifier() const;
     // The path of a resource file, e.g. ":/images/cell_2.png"; empty when none exists.
     QString pathForResource(const QString& name, const QString& type) const;
 
@@ -27,8 +30,10 @@ public:
 private:
     NSBundle();
     Ref<NSDictionary> settings_;
+    QString bundleIdentifier_;
 };
 
 // The per-user data folder: $QUORVEL_DATA_DIR, else $XDG_DATA_HOME/quorvel
-// (~/.local/share/quorvel). Created on first use.
+// (~/.local/share/quorvel). Created on first use. Worked out again only when one of the
+// variables it comes from has changed (tests point it at a folder of their own per case).
 QString dataDirectory();

@@ -72,6 +72,62 @@ private slots:
         QCOMPARE(data, dir_.filePath(QStringLiteral("data")));
         QVERIFY(QFileInfo(data).isDir());
     }
+
+    // The folder is worked out again whenever a variable it comes from changes, back and forth,
+    // including back to a value it had before.
+    void dataDirectoryFollowsTheEnvironment() {
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+        struct Step {
+            const char* own;
+            const char* xdg;
+            const char* home;
+            const char* expected;
+        };
+        const Step steps[] = {
+            {"a", nullptr, nullptr, "a"},
+            {"b", nullptr, nullptr, "b"},
+            {"a", nullptr, nullptr, "a"},
+            {nullptr, "x", nullptr, "x/quorvel"},
+            {nullptr, "y", nullptr, "y/quorvel"},
+            {nullptr, nullptr, "h", "h/.local/share/quorvel"},
+            {nullptr, nullptr, "g", "g/.local/share/quorvel"},
+            {nullptr, "x", nullptr, "x/quorvel"},
+            {"a", "x", nullptr, "a"},
+        };
+        auto set = [this](const char* name, const char* value) {
+            if (value)
+                qputenv(name, dir_.filePath(QString::fromLatin1(value)).toUtf8());
+            else
+                qunsetenv(name);
+        };
+        for (const Step& step : steps) {
+            set("QUORVEL_DATA_DIR", step.own);
+            set("XDG_DATA_HOME", step.xdg);
+            if (step.home) set("HOME", step.home);
+            const QString expected = dir_.filePath(QString::fromLatin1(step.expected));
+            QCOMPARE(dataDirectory(), expected);
+            QVERIFY(QFileInfo(expected).isDir());
+        }
+        qputenv("HOME", home);
+        if (xdg.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdg);
+        qputenv("QUORVEL_DATA_DIR", dir_.filePath(QStringLiteral("data")).toUtf8());
+        QCOMPARE(dataDirectory(), dir_.filePath(QStringLiteral("data")));
+    }
+
+    void bundleIdentifierFollowsTheLayers() {
+        NSBundle::mainBundle().reload();
+        QCOMPARE(NSBundle::mainBundle().bundleIdentifier(), QStringLiteral("com.quorvel.app"));
+        qputenv("QUORVEL_CFBundleIdentifier", "com.example.other");
+        NSBundle::mainBundle().reload();
+        QCOMPARE(NSBundle::mainBundle().bundleIdentifier(), QStringLiteral("com.example.other"));
+        qunsetenv("QUORVEL_CFBundleIdentifier");
+        NSBundle::mainBundle().reload();
+        QCOMPARE(NSBundle::mainBundle().bundleIdentifier(), QStringLiteral("com.quorvel.app"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_NSBundle)
