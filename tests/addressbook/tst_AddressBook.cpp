@@ -241,6 +241,55 @@ private slots:
         QCOMPARE(raw.rows("PRAGMA integrity_check").front().value(0), QStringLiteral("ok"));
     }
 
+    // Removals by the hundred, as a deletion by prefix makes them: each stored person marked is
+    // removed unless the row under its id now holds somebody else (here rewritten behind the
+    // handle's back), and a save that fails anywhere removes nobody.
+    void manyRemovalsInOneSave_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("replaced");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("fewer than a batch") << 255 << QList<int>{1, 200} << 0;
+        QTest::newRow("one batch") << 256 << QList<int>{256} << 0;
+        QTest::newRow("a batch and one") << 257 << QList<int>{3, 257} << 0;
+        QTest::newRow("batches and a rest") << 600 << QList<int>{7, 300, 512, 513, 599} << 0;
+        QTest::newRow("refused in the second batch") << 600 << QList<int>{} << 400;
+        QTest::newRow("refused in the rest") << 600 << QList<int>{} << 590;
+    }
+    void manyRemovalsInOneSave() {
+        QFETCH(int, count);
+        QFETCH(QList<int>, replaced);
+        QFETCH(int, refused);
+        std::vector<ABRecordRef> many;
+        for (int n = 1; n <= count; ++n) many.push_back(person(QStringLiteral("P%1").arg(n)));
+        QVERIFY(saveNew(many));
+        ABAddressBookRef book = ABAddressBookCreate();
+        CFArrayRef stored = ABAddressBookCopyArrayOfAllPeople(book);
+        QCOMPARE(int(stored->count()), count);
+        for (const auto& item : *stored)
+            QVERIFY(ABAddressBookRemoveRecord(book, std::static_pointer_cast<ABRecord>(item), nullptr));
+
+        RawDatabase raw(addressBookFile());
+        QStringList kept;
+        for (int id : replaced) {
+            QVERIFY(raw.exec(
+                QStringLiteral("UPDATE person SET uid = uid + 1, first = 'Newcomer' || id WHERE id = %1").arg(id)));
+            kept << QStringLiteral("Newcomer%1").arg(id);
+        }
+        if (refused) {
+            QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON person WHEN old.id = %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(refused)));
+            QVERIFY(!ABAddressBookSave(book, nullptr));
+            QCOMPARE(raw.count("SELECT count(*) FROM person"), count);
+            QCOMPARE(std::static_pointer_cast<ABRecord>(stored->lastObject())->recordID(), ABRecordID(count));
+            QVERIFY(raw.exec("DROP TRIGGER keep"));
+        }
+        QVERIFY(ABAddressBookSave(book, nullptr));
+        QCOMPARE(storedFirstNames(), kept);
+        for (const auto& item : *stored)
+            QCOMPARE(std::static_pointer_cast<ABRecord>(item)->recordID(), kABRecordInvalidID);
+    }
+
     void pendingChangesBelongToTheirHandle() {
         ABAddressBookRef first = ABAddressBookCreate();
         ABAddressBookRef second = ABAddressBookCreate();
