@@ -88,10 +88,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-void Statement::bind(int index, const QString& text) { bindUtf8(index, text.toUtf8()); }
+void Statement::bind(int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    bindUtf8(index, utf8.constData(), utf8.size());
+}
 
-void Statement::bindUtf8(int index, const QByteArray& utf8) {
-    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+void Statement::bindUtf8(int index, const char* utf8, qsizetype size) {
+    sqlite3_bind_text64(stmt_, index, utf8, static_cast<sqlite3_uint64>(size), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void Statement::bindTextOrNull(int index, const QString* text) {

@@ -44,7 +44,7 @@ public:
     // Clears the previous run and its bindings, ready to bind and step again.
     void reset();
     void bind(int index, const QString& text);
-    void bindUtf8(int index, const QByteArray& utf8);
+    void bindUtf8(int index, const char* utf8, qsizetype size);
     void bindTextOrNull(int index, const QString* text);
     void bind(int index, qint64 value);
     void bindNull(int index);

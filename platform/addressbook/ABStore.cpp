@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
 #include <map>
 #include <string>
@@ -67,11 +69,12 @@ std::map<QString, Registered>& registry() {
     return stores;
 }
 
-// Resets a statement before and after its use, so that no finished statement keeps a
-// read transaction open on the file.
+// Resets a statement and clears its bindings after its use, so that no finished statement keeps
+// a read transaction open on the file. Every use of the store's statements goes through this,
+// so each one starts out reset: a save runs three of them per contact.
 class Use {
 public:
-    explicit Use(absql::Statement& statement) : statement_(statement) { statement_.reset(); }
+    explicit Use(absql::Statement& statement) : statement_(statement) {}
     ~Use() { statement_.reset(); }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
@@ -87,28 +90,38 @@ CFStringRef stringOrNil(const absql::Statement& statement, int column) {
     return std::make_shared<NSString>(statement.text(column));
 }
 
-// Works on the UTF-8 bytes, which go to SQLite as they are: a byte of a multi-byte character
-// is never one of the few that need escaping, so runs between those are copied whole.
-void appendJsonString(QByteArray& out, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    const char* run = utf8.constData();
-    const char* const end = run + utf8.size();
-    for (const char* p = run; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c != '"' && c != '\\' && c >= 0x20) continue;
-        out.append(run, p - run);
-        if (c < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-            out.append(escaped, sizeof escaped);
-        } else {
+// Characters are written one by one into a std::string, whose growth is cheap: a number and
+// its label are a few dozen characters, and this runs for every saved contact.
+template <class Unit>
+void appendEscaped(std::string& out, const Unit* units, qsizetype size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned>(units[i]);
+        if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += char(c);
         }
-        run = p + 1;
     }
-    out.append(run, end - run);
+}
+
+// Text that is all ASCII (numbers, the platform's labels) is copied as it is; anything else goes
+// through its UTF-8 bytes, where a byte of a multi-byte character is never one that needs escaping.
+void appendJsonString(std::string& out, const QString& text) {
+    out += '"';
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    if (std::all_of(chars, chars + size, [](char16_t c) { return c < 0x80; })) {
+        appendEscaped(out, chars, size);
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        appendEscaped(out, reinterpret_cast<const unsigned char*>(utf8.constData()), utf8.size());
+    }
     out += '"';
 }
 
@@ -119,15 +132,17 @@ void bindPhones(absql::Statement& statement, int index, const ABMultiValueRef& p
         statement.bindNull(index);
         return;
     }
-    QByteArray json;
-    json.reserve(96);
+    std::string json;
+    json.reserve(128);
     json += '[';
     for (const auto& entry : phones->entries()) {
         const auto value = as<NSString>(entry.value);
         if (!value) continue;  // only strings get into a multi-value of strings
         if (json.size() > 1) json += ',';
         json += "{\"identifier\":";
-        json += QByteArray::number(entry.identifier);
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, entry.identifier);
+        json.append(digits, written.ptr);
         json += ",\"label\":";
         if (entry.label)
             appendJsonString(json, entry.label->qString());
@@ -138,7 +153,7 @@ void bindPhones(absql::Statement& statement, int index, const ABMultiValueRef& p
         json += '}';
     }
     json += ']';
-    statement.bindUtf8(index, json);
+    statement.bindUtf8(index, json.data(), json.size());
 }
 
 // Entries that are not what this book writes (edited by hand) are left out, not guessed at.

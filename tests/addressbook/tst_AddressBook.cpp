@@ -157,6 +157,11 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(rows[0], (QStringList{number, label}));
         QVERIFY(rows[1].value(1).isNull());
+        // The stored text itself, as other readers of the file find it.
+        const QString storedText = QStringLiteral(
+            "[{\"identifier\":0,\"label\":\"a \\\"b\\\" \\\\ c\",\"value\":\"12\\\"3\\\\4\\u000a5\\u0009号\"},"
+            "{\"identifier\":1,\"label\":null,\"value\":\"2\"}]");
+        QCOMPARE(raw.rows("SELECT phones FROM person").front().value(0), storedText);
 
         auto stored =
             std::static_pointer_cast<ABRecord>(ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate())->firstObject());
