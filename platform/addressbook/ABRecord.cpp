@@ -34,20 +34,22 @@ QString ABRecord::description() const {
     return QStringLiteral("<ABPerson %1: %2>").arg(recordID_).arg(describe(firstName()));
 }
 
+ABRecord::Values& ABRecord::values() {
+    if (!values_) values_ = std::make_unique<Values>();
+    return *values_;
+}
+
 CFStringRef ABRecord::firstName() const {
-    if (firstName_ || !stored_) return firstName_;
-    return stored_->firstName(*this);
+    if (values_ && values_->firstName) return values_->firstName;
+    return stored_ ? stored_->firstName(*this) : nullptr;
 }
 
 std::shared_ptr<ABStore> ABRecord::store() const {
-    if (store_ || !stored_) return store_;
-    return stored_->store();
+    if (values_ && values_->store) return values_->store;
+    return stored_ ? stored_->store() : nullptr;
 }
 
-std::shared_ptr<ABAddressBook> ABRecord::origin() const {
-    if (!stored_) return origin_.lock();
-    return stored_->origin().lock();
-}
+std::shared_ptr<ABAddressBook> ABRecord::origin() const { return stored_ ? stored_->origin().lock() : nullptr; }
 
 ABRecordRef ABPersonCreate() { return std::make_shared<ABRecord>(); }
 
@@ -57,18 +59,18 @@ CFTypeRef ABRecordCopyValue(const ABRecordRef& record, ABPropertyID property) {
         case kABPersonFirstNameProperty:
             return record->firstName();
         case kABPersonLastNameProperty:
-            return record->lastName_;
+            return record->lastName();
         case kABPersonOrganizationProperty:
-            return record->organization_;
+            return record->organization();
         case kABPersonPhoneProperty:
             if (!record->multiValuesLoaded_ && record->store()) {
                 absql::Failure failure;
                 ABMultiValueRef phones = record->store()->loadPhones(*record, &failure);
                 if (failure.code != SQLITE_OK) return nullptr;  // try again on the next read
-                record->phones_ = std::move(phones);
+                if (phones) record->values().phones = std::move(phones);
                 record->multiValuesLoaded_ = true;
             }
-            return record->phones_;
+            return record->phones();
         default:
             return nullptr;
     }
@@ -93,18 +95,18 @@ bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CF
         // An immutable copy: a mutable string changed later by the caller must not change the person.
         auto stored = std::make_shared<NSString>(text->qString());
         if (property == kABPersonFirstNameProperty)
-            record->firstName_ = std::move(stored);
+            record->values().firstName = std::move(stored);
         else if (property == kABPersonLastNameProperty)
-            record->lastName_ = std::move(stored);
+            record->values().lastName = std::move(stored);
         else
-            record->organization_ = std::move(stored);
+            record->values().organization = std::move(stored);
     } else {
         const auto multi = as<ABMultiValue>(value);
         if (!multi || multi->propertyType() != type) {
             fail(error, QStringLiteral("property %1 takes a multi-value of strings").arg(property));
             return false;
         }
-        record->phones_ =
+        record->values().phones =
             std::make_shared<ABMultiValue>(multi->propertyType(), multi->entries(), multi->nextIdentifier());
         record->multiValuesLoaded_ = true;
     }

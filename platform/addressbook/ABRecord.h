@@ -44,26 +44,35 @@ private:
     friend CFTypeRef ABRecordCopyValue(const Ref<ABRecord>&, ABPropertyID);
     friend bool ABRecordSetValue(const Ref<ABRecord>&, ABPropertyID, const CFTypeRef&, CFErrorRef*);
 
+    // The values, made on first use: a reading of everybody (the deletion) leaves them empty for
+    // nearly everyone, and a person of a few dozen bytes is what lets it hold a million.
+    // Fixed fields rather than a property map.
+    struct Values {
+        CFStringRef firstName;
+        CFStringRef lastName;
+        CFStringRef organization;
+        ABMultiValueRef phones;  // an immutable copy, never the caller's mutable multi-value
+        // Phone numbers of a stored person are read on first use: a pass over every person
+        // (the deletion) looks at first names only.
+        std::shared_ptr<ABStore> store;
+    };
+
     ABRecordID recordID_ = kABRecordInvalidID;
-    qint64 uid_ = 0;  // tells this person's row from a later one given the same id
-    // Fixed fields rather than a property map: a pass over every person builds one record each.
-    CFStringRef firstName_;
-    CFStringRef lastName_;
-    CFStringRef organization_;
-    ABMultiValueRef phones_;  // an immutable copy, never the caller's mutable multi-value
-    // Phone numbers of a stored person are read on first use: a pass over every person
-    // (the deletion) looks at first names only.
-    std::shared_ptr<ABStore> store_;
-    bool multiValuesLoaded_ = true;
-    // A stored person changed in memory is written by the next save of the handle that read it.
-    std::weak_ptr<ABAddressBook> origin_;
-    bool changed_ = false;
     // A person of a reading of everybody: its first name (until set), store and origin are the
     // reading's (see ABStoredPeople.h).
-    const ABStoredPeople* stored_ = nullptr;
     qint32 storedIndex_ = -1;
+    qint64 uid_ = 0;  // tells this person's row from a later one given the same id
+    std::unique_ptr<Values> values_;
+    const ABStoredPeople* stored_ = nullptr;
+    bool multiValuesLoaded_ = true;
+    // A stored person changed in memory is written by the next save of the handle that read it.
+    bool changed_ = false;
 
+    Values& values();
     CFStringRef firstName() const;
+    CFStringRef lastName() const { return values_ ? values_->lastName : nullptr; }
+    CFStringRef organization() const { return values_ ? values_->organization : nullptr; }
+    ABMultiValueRef phones() const { return values_ ? values_->phones : nullptr; }
     std::shared_ptr<ABStore> store() const;
     std::shared_ptr<ABAddressBook> origin() const;
 };

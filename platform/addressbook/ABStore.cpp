@@ -267,8 +267,9 @@ bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector
         int size = 0;
         const char* first = select.isNull(2) ? nullptr : select.utf8(2, &size);
         ABRecord& person = stored->add(static_cast<ABRecordID>(select.int64(0)), select.int64(1), first, size);
-        person.lastName_ = stringOrNil(select, 3);
-        person.organization_ = stringOrNil(select, 4);
+        // Most people have neither: their records stay without values.
+        if (!select.isNull(3)) person.values().lastName = stringOrNil(select, 3);
+        if (!select.isNull(4)) person.values().organization = stringOrNil(select, 4);
     }
     if (rc == SQLITE_DONE) {
         ABStoredPeople::finish(stored, people);
@@ -322,10 +323,10 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             {
                 Use use(insert);
                 insert.bind(1, uid);
-                insert.bindTextOrNull(2, textOf(record->firstName_));
-                insert.bindTextOrNull(3, textOf(record->lastName_));
-                insert.bindTextOrNull(4, textOf(record->organization_));
-                bindPhones(insert, 5, record->phones_);
+                insert.bindTextOrNull(2, textOf(record->firstName()));
+                insert.bindTextOrNull(3, textOf(record->lastName()));
+                insert.bindTextOrNull(4, textOf(record->organization()));
+                bindPhones(insert, 5, record->phones());
                 if ((rc = insert.step()) != SQLITE_DONE) return false;
             }
             const qint64 rowid = sqlite3_last_insert_rowid(db_->handle());
@@ -343,9 +344,9 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             update.bind(1, static_cast<qint64>(record->recordID_));
             update.bind(2, record->uid_);
             update.bindTextOrNull(3, textOf(record->firstName()));
-            update.bindTextOrNull(4, textOf(record->lastName_));
-            update.bindTextOrNull(5, textOf(record->organization_));
-            if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones_);
+            update.bindTextOrNull(4, textOf(record->lastName()));
+            update.bindTextOrNull(5, textOf(record->organization()));
+            if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones());
             if ((rc = update.step()) != SQLITE_DONE) return false;
         }
         absql::Statement& remove = sql_->deletePerson;
@@ -378,14 +379,14 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
     for (const auto& [record, rowid, uid] : added) {
         record->recordID_ = rowid;
         record->uid_ = uid;
-        record->store_ = self;
+        record->values().store = self;
         record->multiValuesLoaded_ = true;
     }
     for (const auto& record : changes) record->changed_ = false;
     for (const auto& record : removals) {
         record->recordID_ = kABRecordInvalidID;
         record->changed_ = false;
-        record->store_.reset();
+        if (record->values_) record->values_->store.reset();
     }
     return true;
 }

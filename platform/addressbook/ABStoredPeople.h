@@ -66,7 +66,7 @@ private:
 
     struct Name {
         qsizetype offset;
-        qsizetype length;    // -1: no first name
+        qsizetype length;  // -1: no first name
     };
 
     std::shared_ptr<ABStore> store_;
