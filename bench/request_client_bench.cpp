@@ -3,6 +3,9 @@
 // signed parameter dictionary; the cost of the signature's parts alone; and the CPU time of a
 // signed request against an unsigned one, in alternating batches of the same run (the goal: a
 // signed request within 1.2 times an unsigned one).
+// With --requests=KIND:N it only sends N requests of one kind, one at a time, and exits: for
+// counting instructions under callgrind (bench/request_instructions.sh), which a busy machine
+// does not skew as it skews CPU time.
 
 #include "HttpClient.h"
 #include "MyCustomString.h"
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -189,6 +193,42 @@ void BM_FormEncoding(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The four requests of the comparisons above: "unsigned" and "signed" through the request
+// client, "bare" and "form" (the form body made beforehand) on the HTTP client alone.
+bool sendRequests(const QString& kind, int count) {
+    const auto plainURL = NSStr(server->url(QStringLiteral("/index.php?r=article/App")));
+    const auto apiURL = NSStr(server->url(QStringLiteral("/api")));
+    auto form = callerParameters();
+    for (const char* key : {"client", "timestamp", "app_key", "v", "sign_method", "sign"})
+        form->setObject(NSStr(QStringLiteral("0123456789")), QString::fromLatin1(key));
+    if (kind != u"unsigned" && kind != u"signed" && kind != u"bare" && kind != u"form") return false;
+    int failures = 0;
+    for (int i = 0; i < count; ++i) {
+        bool answered = false;
+        QEventLoop loop;
+        auto success = [&](const id&) {
+            answered = true;
+            loop.quit();
+        };
+        auto failure = [&](const Ref<NSError>&) {
+            answered = true;
+            ++failures;
+            loop.quit();
+        };
+        if (kind == u"unsigned") {
+            TTRequestOperationManager::POST(plainURL, nullptr, success, failure);
+        } else if (kind == u"signed") {
+            TTRequestOperationManager::POST(apiURL, callerParameters(), success, failure);
+        } else {
+            auto client = HttpClient::manager();
+            client->setResponseSerialization(HttpResponseSerialization::RawData);
+            client->POST(apiURL, kind == u"form" ? Ref<NSDictionary>(form) : nullptr, success, failure);
+        }
+        if (!answered) loop.exec();
+    }
+    return failures == 0;
+}
+
 BENCHMARK(BM_HttpClientPost)->Arg(1)->Arg(6)->UseRealTime();
 BENCHMARK(BM_RequestClientUnsigned)->Arg(1)->Arg(6)->UseRealTime();
 BENCHMARK(BM_RequestClientSigned)->Arg(1)->Arg(6)->UseRealTime();
@@ -212,6 +252,18 @@ int main(int argc, char** argv) {
         R"([{"title":"加粉教程","urltitle":"http://127.0.0.1/a/1.html"},{"title":"b","urltitle":"http://127.0.0.1/a/2.html"}])";
     local.setReply(reply);
     server = &local;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!arg.startsWith(u"--requests=")) continue;
+        const QStringList parts = arg.mid(11).split(u':');
+        bool ok = parts.size() == 2;
+        const int count = ok ? parts[1].toInt(&ok) : 0;
+        if (!ok || count < 0 || !sendRequests(parts[0], count)) {
+            fprintf(stderr, "usage: --requests=unsigned|signed|bare|form:COUNT (or a request failed)\n");
+            return 1;
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,5 @@
 #pragma once
-// The MD5 digest of the platform's crypto library, on OpenSSL's EVP interface.
+// The MD5 digest of the platform's crypto library, on Qt Core's QCryptographicHash.
 
 #include <cstdint>
 

@@ -57,6 +57,31 @@ std::vector<std::pair<QString, id>> flatten(const Ref<NSDictionary>& parameters)
     return pairs;
 }
 
+// The percent-encoding QUrl::toPercentEncoding gives (UTF-8, every byte outside A-Z a-z 0-9
+// - . _ ~ as upper-case %XX), written straight into the body: every signed request encodes a
+// dozen texts, and the temporary arrays of the general routine cost more than the encoding.
+void appendFormEncoded(QByteArray& out, const QString& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    // Room for the worst case, written through a pointer and cut back after: appending byte by
+    // byte costs a capacity check and a terminator each.
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size() * 3);
+    char* p = out.data() + start;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            *p++ = c;
+        } else {
+            *p++ = '%';
+            *p++ = kHex[byte >> 4];
+            *p++ = kHex[byte & 0xF];
+        }
+    }
+    out.truncate(p - out.constData());
+}
+
 using Handlers = HttpTransfer::Handlers;
 
 Ref<NSError> makeError(NSInteger code, const char* text) {
@@ -141,9 +166,9 @@ QByteArray HttpClient::queryStringFromParameters(const Ref<NSDictionary>& parame
     QByteArray out;
     for (const auto& [key, value] : flatten(parameters)) {
         if (!out.isEmpty()) out += '&';
-        out += QUrl::toPercentEncoding(key);
+        appendFormEncoded(out, key);
         out += '=';
-        out += QUrl::toPercentEncoding(valueText(value));
+        appendFormEncoded(out, valueText(value));
     }
     return out;
 }

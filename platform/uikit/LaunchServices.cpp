@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,15 +16,20 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +198,95 @@ QString userName() {
     return QString::number(::geteuid());
 }
 
+// The start's mutual exclusion: an advisory flock() on the lock file, which the kernel lets go
+// when the process ends, so a crashed start leaves nothing stale behind. The file carries the
+// holder's details in QLockFile's layout, and QLockFile takes the same flock(), so either kind of
+// holder keeps the other out. Unlike QLockFile it is never synced to disk: it marks a moment, and
+// the durable write cost every start a disk flush of one to several milliseconds.
+class InstanceLock {
+public:
+    enum class Result { Locked, Held, PermissionDenied, Unusable, Failed };
+
+    explicit InstanceLock(QString path) : path_(std::move(path)), native_(QFile::encodeName(path_)) {}
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    ~InstanceLock() { unlock(); }
+
+    // Tries for up to waitMs while another process holds the lock.
+    Result tryLock(int waitMs) {
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EACCES || errno == EPERM) return Result::PermissionDenied;
+                struct stat info {};
+                return ::lstat(native_.constData(), &info) == 0 ? Result::Unusable : Result::Failed;
+            }
+            int locked;
+            do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            while (locked != 0 && errno == EINTR);
+            if (locked != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error != EWOULDBLOCK) return Result::Failed;
+                if (deadline.hasExpired()) return Result::Held;
+                const qint64 remaining = deadline.remainingTime();
+                QThread::msleep(static_cast<unsigned long>(remaining < 0 ? kPollMs : std::min(kPollMs, remaining)));
+                continue;
+            }
+            // The holder before us may have removed the file between our open() and our flock():
+            // then we hold a name no one else will find, and must try the file now at the path.
+            struct stat held {
+            }, atPath{};
+            if (::fstat(fd, &held) != 0 || ::stat(native_.constData(), &atPath) != 0 || held.st_dev != atPath.st_dev ||
+                held.st_ino != atPath.st_ino) {
+                ::close(fd);
+                continue;
+            }
+            fd_ = fd;
+            if (!writeHolder()) {
+                unlock();
+                return Result::Failed;
+            }
+            return Result::Locked;
+        }
+    }
+
+    bool isLocked() const { return fd_ >= 0; }
+
+    // Removes the file while still holding it, so that no start takes a name about to vanish.
+    void unlock() {
+        if (fd_ < 0) return;
+        ::unlink(native_.constData());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    static constexpr qint64 kPollMs = 20;
+
+    bool writeHolder() {
+        const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+                                QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+                                QSysInfo::bootUniqueId() + '\n';
+        if (::ftruncate(fd_, 0) != 0) return false;
+        qsizetype written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd_, text.constData() + written, static_cast<size_t>(text.size() - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            written += n;
+        }
+        return true;
+    }
+
+    QString path_;
+    QByteArray native_;
+    int fd_ = -1;
+};
+
 // The instance's name: several data folders (tests, a second profile) each get their own.
 QString instanceName() {
     const QByteArray key = QFileInfo(dataDirectory()).absoluteFilePath().toUtf8();
@@ -204,7 +299,7 @@ QString instanceName() {
 // Once connected, the start's lock is let go: the answer may take long, and other starts need
 // only to find the instance, not to wait for this one.
 std::optional<LaunchServices::Claim> tellRunningInstance(const QString& path, const QString& url, bool* accepted,
-                                                         QString* message, QLockFile* lock = nullptr) {
+                                                         QString* message, InstanceLock* lock = nullptr) {
     if (path.isEmpty()) return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -288,33 +383,36 @@ LaunchServices::Claim LaunchServices::claimSingleInstance(const QString& url, bo
     const QString lockPath = folder + u'/' + instanceName() + QStringLiteral(".lock");
 
     // Two starts at the same moment must not both become the instance.
-    QLockFile lock(lockPath);
-    lock.setStaleLockTime(10000);
+    InstanceLock lock(lockPath);
     QString unguarded;
-    if (!lock.tryLock(kLockWaitMs)) {
-        qint64 pid = 0;
-        QString host, application;
-        switch (lock.error()) {
-            case QLockFile::LockFailedError:
-                if (lock.getLockInfo(&pid, &host, &application)) {
-                    if (message)
-                        *message = QStringLiteral(
-                                       "Another start of the application (process %1) has held %2 for more than %3 "
-                                       "seconds; end it if it hangs")
-                                       .arg(pid)
-                                       .arg(lockPath)
-                                       .arg(kLockWaitMs / 1000);
-                    return Claim::Failed;
-                }
-                unguarded = QStringLiteral("%1 exists but can neither be read nor removed").arg(lockPath);
-                break;
-            case QLockFile::PermissionError:
-                unguarded = QStringLiteral("cannot make the lock file %1: permission denied").arg(lockPath);
-                break;
-            default:
-                unguarded = QStringLiteral("cannot make the lock file %1").arg(lockPath);
-                break;
+    switch (lock.tryLock(kLockWaitMs)) {
+        case InstanceLock::Result::Locked:
+            break;
+        case InstanceLock::Result::Held: {
+            qint64 pid = 0;
+            QString host, application;
+            if (QLockFile(lockPath).getLockInfo(&pid, &host, &application)) {
+                if (message)
+                    *message = QStringLiteral(
+                                   "Another start of the application (process %1) has held %2 for more than %3 "
+                                   "seconds; end it if it hangs")
+                                   .arg(pid)
+                                   .arg(lockPath)
+                                   .arg(kLockWaitMs / 1000);
+                return Claim::Failed;
+            }
+            unguarded = QStringLiteral("%1 exists but can neither be read nor removed").arg(lockPath);
+            break;
         }
+        case InstanceLock::Result::Unusable:
+            unguarded = QStringLiteral("%1 exists but can neither be read nor removed").arg(lockPath);
+            break;
+        case InstanceLock::Result::PermissionDenied:
+            unguarded = QStringLiteral("cannot make the lock file %1: permission denied").arg(lockPath);
+            break;
+        case InstanceLock::Result::Failed:
+            unguarded = QStringLiteral("cannot make the lock file %1").arg(lockPath);
+            break;
     }
 
     bool handedAccepted = false;

@@ -1,18 +1,19 @@
 // HttpClient against a real HTTP server on 127.0.0.1 that records what arrives.
 
+#include "CompressedBody.h"
 #include "DataFolder.h"
 #include "HttpClient.h"
 #include "NSArray.h"
 #include "NSNull.h"
 #include "NSNumber.h"
 #include "NSRunLoop.h"
-#include "CompressedBody.h"
 #include "RecordingHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 namespace {
 
@@ -138,6 +139,30 @@ private slots:
         QCOMPARE(r.path, QByteArray("/list"));
         QCOMPARE(r.queryFields(), expected);
         QVERIFY(r.body.isEmpty());
+    }
+
+    void formBytesAreQtsPercentEncoding() {
+        // Every ASCII character, both ends of each UTF-8 length, a pair of surrogates, a lone
+        // one and a zero: the body and the query carry exactly what QUrl::toPercentEncoding
+        // makes of each text, which is also what went out before the encoding was ours.
+        QString ascii;
+        for (char16_t c = 0; c < 0x80; ++c) ascii += QChar(c);
+        const QList<QString> texts{
+            ascii, QString(QChar(0x80)) + QChar(0x7FF) + QChar(0x800) + QChar(0xFFFD) + QChar(0xFFFF),
+            QString::fromUtf8("标题 网络不可用 \xF0\x9F\x98\x80"), QString(QChar(0xD800)) + u'x' + QChar(0xDC00)};
+        for (const QString& text : texts) {
+            const auto parameters = dict({{text, NSStr(text)}, {QStringLiteral("k"), NSStr(text + text)}});
+            const QByteArray expected = QUrl::toPercentEncoding(text) + '=' + QUrl::toPercentEncoding(text) +
+                                        "&k=" + QUrl::toPercentEncoding(text + text);
+            QCOMPARE(HttpClient::queryStringFromParameters(parameters), expected);
+            auto o = post(parameters);
+            QTRY_COMPARE(o->calls(), 1);
+            QCOMPARE(server_->lastRequest().body, expected);
+            auto g = std::make_shared<Outcome>();
+            rawClient()->GET(NSStr(server_->url("/list")), parameters, recordSuccess(g), recordFailure(g));
+            QTRY_COMPARE(g->calls(), 1);
+            QCOMPARE(server_->lastRequest().query, expected);
+        }
     }
 
     void valuesOfOtherKindsAreSentAsText() {

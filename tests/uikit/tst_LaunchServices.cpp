@@ -258,6 +258,25 @@ private slots:
         QVERIFY2(message.isEmpty(), qPrintable(message));
     }
 
+    // A start that died holding the lock leaves its file behind: the next start takes it at once,
+    // as no process holds it any more, and becomes the instance without a warning.
+    void aLockLeftByAStartThatDied() {
+        const QString lockPath = LaunchServices::instanceLockPath();
+        QProcess holder;
+        startHelper(holder, {QStringLiteral("--hold-lock"), lockPath});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(QFileInfo::exists(lockPath));
+
+        bool accepted = true;
+        QString message;
+        QCOMPARE(LaunchServices::claimSingleInstance(QString(), &accepted, &message), LaunchServices::Claim::Primary);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(lockPath));
+    }
+
     // A lock that nobody holds but that cannot be taken is told as what it is, and the
     // application starts without the guard.
     void aLockThatCannotBeTaken() {

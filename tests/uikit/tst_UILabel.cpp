@@ -1,10 +1,10 @@
 // Labels as the platform draws them: how many lines, where the text is cut, the navigation
 // bar's title, and emoji in colour; on real widgets offscreen.
 
+#include "DataFolder.h"
 #include "UIKit.h"
 
 #include <QFontMetricsF>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -29,13 +29,10 @@ std::vector<int> inkedRows(const QImage& image) {
 
 class LabelTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
 
 private slots:
-    void initTestCase() {
-        qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8());
-        UIView::setAnimationsEnabled(false);
-    }
+    void initTestCase() { UIView::setAnimationsEnabled(false); }
 
     void linesAndCuts_data() {
         QTest::addColumn<QString>("text");

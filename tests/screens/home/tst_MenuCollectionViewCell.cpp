@@ -1,11 +1,11 @@
 // The home tile from its interface file at the grid's sizes: an article title stays inside its
 // tile in at most two lines, cut with "…" when it is longer.
 
+#include "DataFolder.h"
 #include "MenuCollectionViewCell.h"
 
 #include <QFontMetricsF>
 #include <QLayout>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -20,7 +20,7 @@ bool contains(CGRect outer, CGRect inner) {
 class TestMenuCollectionViewCell : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dataDir_;
+    DataFolder dataFolder_;
     Ref<UIWindow> window_;
 
     Ref<MenuCollectionViewCell> tile(CGSize size, const QString& title) {
@@ -37,8 +37,6 @@ class TestMenuCollectionViewCell : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("QUORVEL_DATA_DIR", dataDir_.path().toUtf8()); }
-
     void init() {
         window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
         window_->makeKeyAndVisible();
