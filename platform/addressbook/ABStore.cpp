@@ -16,7 +16,6 @@
 #include <charconv>
 #include <limits>
 #include <map>
-#include <string>
 #include <utility>
 
 namespace {
@@ -177,23 +176,6 @@ ABMultiValueRef phonesFromJson(const QString& text) {
     return std::make_shared<ABMultiValue>(kABMultiStringPropertyType, std::move(entries), next);
 }
 
-// Removals go to SQLite this many at a time: one statement run per row cost about as much as
-// the deletion itself when a prefix matches a hundred thousand people.
-constexpr int kRemovalBatch = 256;
-
-// Deletes the rows of kRemovalBatch (id, uid) pairs bound as ?1, ?2, ?3 ...; a row whose uid
-// differs is left alone, as with the single-row statement. The pairs are joined to the table
-// by its key, so that only the rows concerned are looked at.
-std::string batchDeleteSql() {
-    std::string sql = "DELETE FROM person WHERE id IN (SELECT p.id FROM (VALUES ";
-    for (int n = 0; n < kRemovalBatch; ++n) {
-        if (n > 0) sql += ',';
-        sql += "(?" + std::to_string(2 * n + 1) + ",?" + std::to_string(2 * n + 2) + ')';
-    }
-    sql += ") AS v JOIN person AS p ON p.id = v.column1 AND p.uid = v.column2)";
-    return sql;
-}
-
 qint64 newUid() { return static_cast<qint64>(QRandomGenerator::global()->generate64() >> 1); }
 
 }  // namespace
@@ -210,19 +192,18 @@ struct ABStore::Statements {
           updateAll(db,
                     "UPDATE person SET first = ?3, last = ?4, organization = ?5, phones = ?6 "
                     "WHERE id = ?1 AND uid = ?2"),
-          deletePerson(db, "DELETE FROM person WHERE id = ?1 AND uid = ?2"),
-          deletePeople(db, batchDeleteSql().c_str()) {}
+          deletePerson(db, "DELETE FROM person WHERE id = ?1 AND uid = ?2") {}
 
     bool valid() const {
         for (const absql::Statement* s : {&begin, &commit, &rollback, &selectPeople, &selectPhones, &insertPerson,
-                                          &updateNames, &updateAll, &deletePerson, &deletePeople})
+                                          &updateNames, &updateAll, &deletePerson})
             if (!s->isValid()) return false;
         return true;
     }
 
     absql::Statement begin, commit, rollback;
     absql::Statement selectPeople, selectPhones;
-    absql::Statement insertPerson, updateNames, updateAll, deletePerson, deletePeople;
+    absql::Statement insertPerson, updateNames, updateAll, deletePerson;
 };
 
 ABStore::ABStore(std::unique_ptr<absql::Database> db, std::unique_ptr<Statements> statements)
@@ -398,25 +379,12 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
             if (record->multiValuesLoaded_) bindPhones(update, 6, record->phones());
             if ((rc = update.step()) != SQLITE_DONE) return false;
         }
-        std::vector<const ABRecord*> removed;
-        removed.reserve(removals.size());
-        for (const auto& record : removals)
-            if (record->recordID_ != kABRecordInvalidID) removed.push_back(record.get());
-        std::size_t next = 0;
-        absql::Statement& batch = sql_->deletePeople;
-        for (; removed.size() - next >= std::size_t(kRemovalBatch); next += kRemovalBatch) {
-            Use use(batch);
-            for (int n = 0; n < kRemovalBatch; ++n) {
-                batch.bind(2 * n + 1, static_cast<qint64>(removed[next + n]->recordID_));
-                batch.bind(2 * n + 2, removed[next + n]->uid_);
-            }
-            if ((rc = batch.step()) != SQLITE_DONE) return false;
-        }
         absql::Statement& remove = sql_->deletePerson;
-        for (; next < removed.size(); ++next) {
+        for (const auto& record : removals) {
+            if (record->recordID_ == kABRecordInvalidID) continue;
             Use use(remove);
-            remove.bind(1, static_cast<qint64>(removed[next]->recordID_));
-            remove.bind(2, removed[next]->uid_);
+            remove.bind(1, static_cast<qint64>(record->recordID_));
+            remove.bind(2, record->uid_);
             if ((rc = remove.step()) != SQLITE_DONE) return false;
         }
         Use use(sql_->commit);

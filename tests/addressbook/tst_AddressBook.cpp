@@ -253,12 +253,10 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("replaced");
         QTest::addColumn<int>("refused");
-        QTest::newRow("fewer than a batch") << 255 << QList<int>{1, 200} << 0;
-        QTest::newRow("one batch") << 256 << QList<int>{256} << 0;
-        QTest::newRow("a batch and one") << 257 << QList<int>{3, 257} << 0;
-        QTest::newRow("batches and a rest") << 600 << QList<int>{7, 300, 512, 513, 599} << 0;
-        QTest::newRow("refused in the second batch") << 600 << QList<int>{} << 400;
-        QTest::newRow("refused in the rest") << 600 << QList<int>{} << 590;
+        QTest::newRow("all") << 600 << QList<int>{} << 0;
+        QTest::newRow("some rows replaced") << 600 << QList<int>{1, 7, 300, 599, 600} << 0;
+        QTest::newRow("refused in the middle") << 600 << QList<int>{} << 400;
+        QTest::newRow("refused at the end") << 600 << QList<int>{} << 600;
     }
     void manyRemovalsInOneSave() {
         QFETCH(int, count);
