@@ -92,5 +92,4 @@ private:
     Ref<UIView> rightCustom_;
     std::function<void()> backAction_;
     std::function<void()> backdropChanged_;
-    bool rebuildQueued_ = false;
 };
