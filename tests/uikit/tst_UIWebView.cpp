@@ -2,6 +2,7 @@
 // server of the test's own that answers slowly: what its delegate hears, in which order.
 
 #include "DataFolder.h"
+#include "PendingAlerts.h"
 #include "SampleContentServer.h"
 #include "StallingServer.h"
 #include "UIKit.h"
@@ -108,11 +109,7 @@ private slots:
         webView_.reset();
         window_.reset();
         recorder_.reset();
-        // A failing test may leave alerts up or queued; the next test must start without them.
-        for (int turns = 0; UIAlertView::isAnyAlertPending() && turns < 1000; ++turns) {
-            if (const auto alert = UIAlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
-            QCoreApplication::processEvents();
-        }
+        PendingAlerts::dismissAll();
         QVERIFY(!UIAlertView::isAnyAlertPending());
     }
 

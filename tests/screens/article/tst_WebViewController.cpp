@@ -3,6 +3,7 @@
 // left behind when the user goes back.
 
 #include "DataFolder.h"
+#include "PendingAlerts.h"
 #include "ProgressIndicator.h"
 #include "SampleContentServer.h"
 #include "StallingServer.h"
@@ -84,12 +85,7 @@ private slots:
         ProgressIndicator::dismiss();
         navigation_.reset();
         window_.reset();
-        // A failing test may leave alerts up or queued; the next test must start without them.
-        // Each dismissal brings the next queued alert up at the following turn.
-        for (int turns = 0; UIAlertView::isAnyAlertPending() && turns < 1000; ++turns) {
-            if (const auto alert = UIAlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
-            QCoreApplication::processEvents();
-        }
+        PendingAlerts::dismissAll();
         QVERIFY(!UIAlertView::isAnyAlertPending());
     }
 
