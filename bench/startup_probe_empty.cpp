@@ -1,11 +1,10 @@
 // Start-up probe: an empty Qt window of the phone's size. At its first painted frame it prints
 // the monotonic clock ("frame <ns>") for startup_bench and ends.
 
+#include "StartupProbeFrame.h"
+
 #include <QApplication>
 #include <QWidget>
-
-#include <cstdio>
-#include <ctime>
 
 namespace {
 class Window : public QWidget {
@@ -13,12 +12,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (done_) return;
         done_ = true;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        reportFirstFrameAndQuit();
     }
 
 private:

@@ -4,13 +4,11 @@
 
 #include "AppDelegate.h"
 #include "MainViewController.h"
+#include "StartupProbeFrame.h"
 #include "UICollectionView.h"
 
 #include <QApplication>
 #include <QEvent>
-
-#include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -22,12 +20,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_ && watched->isWidgetType() && showsTiles(watched)) {
             done_ = true;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(
-                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            reportFirstFrameAndQuit();
         }
         return false;
     }
