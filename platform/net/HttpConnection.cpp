@@ -19,8 +19,7 @@ HttpConnection::HttpConnection(HttpConnectionPool* pool, QString key, QString ho
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
     connect(&socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::onEnded);
-    connect(&socket_, &QTcpSocket::disconnected, this,
-            [this] { onEnded(QAbstractSocket::RemoteHostClosedError); });
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] { onEnded(QAbstractSocket::RemoteHostClosedError); });
 }
 
 HttpConnection::~HttpConnection() {

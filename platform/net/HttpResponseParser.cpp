@@ -116,7 +116,8 @@ bool HttpResponseParser::field(QByteArrayView line) {
     const QByteArrayView name = line.first(colon);
     for (const char c : name)
         if (!isTokenChar(c)) return fail("a header name with a character no name may hold");
-    if (step_ == Step::Field) fields_.emplace_back(name.toByteArray(), trimmedSpace(line.sliced(colon + 1)).toByteArray());
+    if (step_ == Step::Field)
+        fields_.emplace_back(name.toByteArray(), trimmedSpace(line.sliced(colon + 1)).toByteArray());
     return true;
 }
 
@@ -231,8 +232,8 @@ qsizetype HttpResponseParser::feed(QByteArrayView bytes, const BodySink& sink) {
             case Step::ChunkSize:
             case Step::Trailer: {
                 // Garbage in place of a status line is known at its first byte.
-                if (step_ == Step::StatusLine && partial_.isEmpty() && bytes.front() != 'H' &&
-                    bytes.front() != '\r' && bytes.front() != '\n') {
+                if (step_ == Step::StatusLine && partial_.isEmpty() && bytes.front() != 'H' && bytes.front() != '\r' &&
+                    bytes.front() != '\n') {
                     fail("not an HTTP response");
                     break;
                 }
