@@ -198,7 +198,9 @@ void HttpSocketTransfer::retry() {
 }
 
 void HttpSocketTransfer::responseComplete(bool cleanEnd) {
-    end(cleanEnd && parser_.keepAlive());
+    // A server may answer before it has read the whole request (a refusal of a large upload):
+    // what is left of it must not run into the next request on the connection.
+    end(cleanEnd && parser_.keepAlive() && connection_ && connection_->socket().bytesToWrite() == 0);
     const int status = parser_.status();
     if (isRedirect(status)) {
         const QByteArray location = parser_.header("Location");
