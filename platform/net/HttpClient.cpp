@@ -10,56 +10,96 @@
 #include <QUrl>
 
 #include <optional>
+#include <typeinfo>
 
 namespace {
 
 QString valueText(const id& value) {
+    if (const auto* text = dynamic_cast<const NSString*>(value.get())) return text->qString();
     if (!value || isKindOf<NSNull>(value)) return {};
     return describe(value);
 }
 
-void appendPairs(std::vector<std::pair<QString, id>>& out, const QString& key, const id& value) {
-    if (auto dictionary = as<NSDictionary>(value)) {
+// Each leaf of a parameter value with its form name, in listing order: a dictionary's entries as
+// key[inner], an array's elements as key[].
+template <class Visit>
+void forEachPair(const QString& key, const id& value, const Visit& visit) {
+    const NSObject* object = value.get();
+    // Nearly every value is a plain string, which a type check finds before any cast.
+    if (!object || typeid(*object) == typeid(NSString)) {
+        visit(key, value);
+    } else if (const auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
         for (const auto& [k, v] : dictionary->entries()) {
             const QString inner = describe(k);
-            appendPairs(out, key.isEmpty() ? inner : key + u'[' + inner + u']', v);
+            forEachPair(key.isEmpty() ? inner : key + u'[' + inner + u']', v, visit);
         }
-    } else if (auto array = as<NSArray>(value)) {
-        for (const auto& element : array->items()) appendPairs(out, key + QStringLiteral("[]"), element);
+    } else if (const auto* array = dynamic_cast<const NSArray*>(object)) {
+        for (const auto& element : array->items()) forEachPair(key + QStringLiteral("[]"), element, visit);
     } else {
-        out.emplace_back(key, value);
+        visit(key, value);
     }
 }
 
 std::vector<std::pair<QString, id>> flatten(const Ref<NSDictionary>& parameters) {
     std::vector<std::pair<QString, id>> pairs;
-    if (parameters) appendPairs(pairs, QString(), parameters);
+    if (parameters)
+        forEachPair(QString(), parameters,
+                    [&pairs](const QString& key, const id& value) { pairs.emplace_back(key, value); });
     return pairs;
 }
 
+// Calls put with each byte of the text's UTF-8 form as QString::toUtf8 makes it: an unpaired
+// surrogate, which has no UTF-8 form, as '?'.
+template <class Put>
+void forEachUtf8Byte(QStringView text, const Put& put) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+            put(0xF0 | (u >> 18));
+            put(0x80 | ((u >> 12) & 0x3F));
+            put(0x80 | ((u >> 6) & 0x3F));
+            put(0x80 | (u & 0x3F));
+        } else {
+            put('?');
+        }
+    }
+}
+
+constexpr bool isUnreserved(char32_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
 // The percent-encoding QUrl::toPercentEncoding gives (UTF-8, every byte outside A-Z a-z 0-9
-// - . _ ~ as upper-case %XX), written straight into the body: every signed request encodes a
-// dozen texts, and the temporary arrays of the general routine cost more than the encoding.
-void appendFormEncoded(QByteArray& out, const QString& text) {
+// - . _ ~ as upper-case %XX), written straight from the UTF-16 text into the body: every signed
+// request encodes a dozen short texts, and converting each to UTF-8 first costs more than the
+// encoding. The exact length is counted first, so the body grows once per text.
+void appendFormEncoded(QByteArray& out, QStringView text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    // Room for the worst case, written through a pointer and cut back after: appending byte by
-    // byte costs a capacity check and a terminator each.
+    qsizetype length = 0;
+    forEachUtf8Byte(text, [&length](char32_t byte) { length += isUnreserved(byte) ? 1 : 3; });
     const qsizetype start = out.size();
-    out.resize(start + utf8.size() * 3);
+    out.resize(start + length);
     char* p = out.data() + start;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-            *p++ = c;
+    forEachUtf8Byte(text, [&p](char32_t byte) {
+        if (isUnreserved(byte)) {
+            *p++ = static_cast<char>(byte);
         } else {
             *p++ = '%';
             *p++ = kHex[byte >> 4];
             *p++ = kHex[byte & 0xF];
         }
-    }
-    out.truncate(p - out.constData());
+    });
 }
 
 using Handlers = HttpHandlers;
@@ -124,12 +164,15 @@ Ref<HttpClient> HttpClient::manager() { return std::make_shared<HttpClient>(); }
 
 QByteArray HttpClient::queryStringFromParameters(const Ref<NSDictionary>& parameters) {
     QByteArray out;
-    for (const auto& [key, value] : flatten(parameters)) {
+    if (!parameters) return out;
+    // Room for a dozen short fields at once, rather than growing field by field.
+    out.reserve(512);
+    forEachPair(QString(), parameters, [&out](const QString& key, const id& value) {
         if (!out.isEmpty()) out += '&';
         appendFormEncoded(out, key);
         out += '=';
         appendFormEncoded(out, valueText(value));
-    }
+    });
     return out;
 }
 
