@@ -104,14 +104,16 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
         quietStartUpUnlessVerbose();
         // A start that only hands a URL to the running instance needs no window system.
         if (const auto handedOver = LaunchServices::handOverToRunningInstance(argc, argv)) return *handedOver;
+        UIFont::beginReadingFontConfiguration();
         static int count = argc;
         owned = std::make_unique<QApplication>(count, argv);
     }
     const QString display = NSBundle::mainBundle().stringForKey(QStringLiteral("CFBundleDisplayName"));
     if (!display.isEmpty()) QGuiApplication::setApplicationDisplayName(display);
-    QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
-    // One instance per user: a start while one runs hands its URL over and ends.
+    // One instance per user: a start while one runs hands its URL over and ends. Claimed before
+    // the first font is asked for, while the font configuration is still being read.
     if (const auto handedOver = LaunchServices::claimOrHandOver()) return *handedOver;
+    QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
 
     auto app = UIApplication::sharedApplication();
     if (delegateClassName) {
