@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 #include <typeinfo>
 
@@ -75,24 +76,29 @@ void forEachUtf8Byte(QStringView text, const Put& put) {
     }
 }
 
-constexpr bool isUnreserved(char32_t byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
+// The bytes a form value carries as they are: A-Z a-z 0-9 - . _ ~, looked up in a table.
+constexpr auto kUnreserved = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                   c == '_' || c == '~';
+    return table;
+}();
 
 // The percent-encoding QUrl::toPercentEncoding gives (UTF-8, every byte outside A-Z a-z 0-9
-// - . _ ~ as upper-case %XX), written straight from the UTF-16 text into the body: every signed
-// request encodes a dozen short texts, and converting each to UTF-8 first costs more than the
-// encoding. The exact length is counted first, so the body grows once per text.
+// - . _ ~ as upper-case %XX), written straight from the UTF-16 text: every signed request encodes
+// a dozen short texts, and converting each to UTF-8 first costs more than the encoding. The
+// bytes gather on the stack and join the body a buffer at a time.
 void appendFormEncoded(QByteArray& out, QStringView text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    qsizetype length = 0;
-    forEachUtf8Byte(text, [&length](char32_t byte) { length += isUnreserved(byte) ? 1 : 3; });
-    const qsizetype start = out.size();
-    out.resize(start + length);
-    char* p = out.data() + start;
-    forEachUtf8Byte(text, [&p](char32_t byte) {
-        if (isUnreserved(byte)) {
+    char buffer[256];
+    char* p = buffer;
+    forEachUtf8Byte(text, [&](char32_t byte) {
+        if (p > buffer + sizeof buffer - 3) {
+            out.append(buffer, p - buffer);
+            p = buffer;
+        }
+        if (kUnreserved[byte]) {
             *p++ = static_cast<char>(byte);
         } else {
             *p++ = '%';
@@ -100,6 +106,7 @@ void appendFormEncoded(QByteArray& out, QStringView text) {
             *p++ = kHex[byte & 0xF];
         }
     });
+    out.append(buffer, p - buffer);
 }
 
 using Handlers = HttpHandlers;
