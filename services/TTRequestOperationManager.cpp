@@ -52,11 +52,33 @@ QString timestampText(NSTimeInterval seconds) {
     return QString::asprintf("%.0f", seconds);
 }
 
+// The text serializeDictionary: gives, with the API key already read.
+Ref<NSString> signatureBaseString(const Ref<NSDictionary>& dictionary, const QString& apiKey) {
+    if (!dictionary || dictionary->count() == 0) return NSString::string();
+    const auto& entries = dictionary->entries();
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries) keys.append(describe(entry.first));
+    QString base;
+    base.reserve(256);  // room for a usual request's text, which then grows no more
+    base += apiKey;
+    for (const qsizetype i : NSString::localizedSortOrder(keys)) {
+        // The entry's own value is what stringForKey: finds under its key.
+        const QString value = MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second);
+        if (value.isEmpty()) continue;
+        base += keys[i];
+        base += value;
+    }
+    base += signingSecret();
+    return NSStr(std::move(base));
+}
+
 // The common entries, each replacing the caller's entry of the same key, then "sign" over the
 // dictionary as it stands (an old "sign" included). Keys and fixed values are immutable strings
 // made once, as the platform's literal strings are.
 void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
     if (!parameters) return;
+    parameters->reserve(parameters->count() + 6);
     static const id client = NSStr(QStringLiteral("client"));
     static const id timestamp = NSStr(QStringLiteral("timestamp"));
     static const id app_key = NSStr(QStringLiteral("app_key"));
@@ -68,10 +90,11 @@ void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
     static const id md5 = NSStr(QStringLiteral("md5"));
     parameters->setObject(ios, client);
     parameters->setObject(NSStr(timestampText(NSDate::date()->timeIntervalSince1970())), timestamp);
-    parameters->setObject(NSStr(appKey()), app_key);
+    const QString key = appKey();
+    parameters->setObject(NSStr(key), app_key);
     parameters->setObject(v1, v);
     parameters->setObject(md5, sign_method);
-    const Ref<NSString> base = TTRequestOperationManager::serializeDictionary(parameters);
+    const Ref<NSString> base = signatureBaseString(parameters, key);
     parameters->setObject(MyCustomString::md5_32Bit_String(MyCustomString::absoluteString(base)), sign);
 }
 
@@ -140,21 +163,5 @@ void TTRequestOperationManager::POST(const Ref<NSString>& URLString, const Ref<N
 }
 
 Ref<NSString> TTRequestOperationManager::serializeDictionary(const Ref<NSDictionary>& dictionary) {
-    if (!dictionary || dictionary->count() == 0) return NSString::string();
-    const auto& entries = dictionary->entries();
-    QStringList keys;
-    keys.reserve(static_cast<qsizetype>(entries.size()));
-    for (const auto& entry : entries) keys.append(describe(entry.first));
-    QString base;
-    base.reserve(256);  // room for a usual request's text, which then grows no more
-    base += appKey();
-    for (const qsizetype i : NSString::localizedSortOrder(keys)) {
-        // The entry's own value is what stringForKey: finds under its key.
-        const QString value = MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second);
-        if (value.isEmpty()) continue;
-        base += keys[i];
-        base += value;
-    }
-    base += signingSecret();
-    return NSStr(std::move(base));
+    return signatureBaseString(dictionary, appKey());
 }
