@@ -1,16 +1,12 @@
 #include "HttpClient.h"
 
+#include "HttpRequest.h"
 #include "HttpTransfer.h"
 #include "NSArray.h"
 #include "NSNull.h"
 #include "NSRunLoop.h"
 
-#include <QCoreApplication>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -19,22 +15,6 @@
 #include <typeinfo>
 
 namespace {
-
-// One access manager (and so one connection pool, cookie jar and DNS cache) for
-// every client. It lives on the main thread, which is where the handlers must
-// run.
-QNetworkAccessManager* sharedAccessManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        auto* app = QCoreApplication::instance();
-        if (!app) return nullptr;
-        manager = new QNetworkAccessManager(app);
-        // Redirects are followed unless they lead from https to http, as the
-        // platform does.
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return manager;
-}
 
 QString valueText(const id& value) {
     if (const auto* text = dynamic_cast<const NSString*>(value.get())) return text->qString();
@@ -133,7 +113,7 @@ void appendFormByte(QByteArray& out, qsizetype& used, char byte) {
     out.data()[used++] = byte;
 }
 
-using Handlers = HttpTransfer::Handlers;
+using Handlers = HttpHandlers;
 
 Ref<NSError> makeError(NSInteger code, const char* text) {
     return HttpTransfer::makeError(NSURLErrorDomain, code, QString::fromLatin1(text), QUrl());
@@ -178,35 +158,15 @@ QByteArray parameterBytes(const id& value) {
     return valueText(value).toUtf8();
 }
 
-void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* body, QHttpMultiPart* multipart,
-           NSTimeInterval timeout, qint64 maximumResponseSize, Handlers handlers) {
-    // Asking for the encodings ourselves keeps Qt from decoding the body on its own: it would
-    // hand on what it cannot decode as if it were the body. HttpTransfer decodes it instead.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
-    auto launch = [request = std::move(request), verb,
-                   bodyCopy = body ? std::optional<QByteArray>(*body) : std::nullopt, multipart, timeout,
-                   maximumResponseSize, handlers = std::move(handlers)]() mutable {
-        QNetworkAccessManager* manager = sharedAccessManager();
-        if (!manager) {
-            delete multipart;
-            return;
-        }
-        QNetworkReply* reply = nullptr;
-        if (multipart) {
-            reply = manager->sendCustomRequest(request, verb, multipart);
-            multipart->setParent(reply);
-        } else if (bodyCopy) {
-            reply = manager->sendCustomRequest(request, verb, *bodyCopy);
-        } else {
-            reply = manager->sendCustomRequest(request, verb);
-        }
-        new HttpTransfer(reply, std::move(handlers), timeout, maximumResponseSize);
-    };
-    if (isMainThread()) {
-        launch();
-    } else {
-        dispatch_async_main(std::move(launch));
-    }
+// A request with the client's settings.
+HttpRequest makeRequest(const HttpClient& client, QByteArray method, QUrl url, Handlers handlers) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.timeout = client.timeoutInterval();
+    request.maximumResponseSize = client.maximumResponseSize();
+    request.handlers = std::move(handlers);
+    return request;
 }
 
 }  // namespace
@@ -234,8 +194,7 @@ void HttpClient::GET(const Ref<NSString>& URLString, const Ref<NSDictionary>& pa
     Handlers handlers{serialization_, std::move(success), std::move(failure)};
     const auto url = requestURL(URLString, queryStringFromParameters(parameters), handlers);
     if (!url) return;
-    start(QNetworkRequest(*url), QByteArrayLiteral("GET"), nullptr, nullptr, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    HttpRequest::start(makeRequest(*this, QByteArrayLiteral("GET"), *url, std::move(handlers)));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, SuccessBlock success,
@@ -243,17 +202,12 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
     Handlers handlers{serialization_, std::move(success), std::move(failure)};
     const auto url = requestURL(URLString, {}, handlers);
     if (!url) return;
-    QNetworkRequest request(*url);
-    if (!parameters) {
-        start(std::move(request), QByteArrayLiteral("POST"), nullptr, nullptr, timeout_, maximumResponseSize_,
-              std::move(handlers));
-        return;
+    HttpRequest request = makeRequest(*this, QByteArrayLiteral("POST"), *url, std::move(handlers));
+    if (parameters) {
+        request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+        request.body = queryStringFromParameters(parameters);
     }
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    const QByteArray body = queryStringFromParameters(parameters);
-    start(std::move(request), QByteArrayLiteral("POST"), &body, nullptr, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    HttpRequest::start(std::move(request));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, ConstructingBodyBlock block,
@@ -273,15 +227,27 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
         return;
     }
 
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& part : formData.parts()) {
-        QHttpPart httpPart;
-        for (const auto& [name, value] : part.headers) httpPart.setRawHeader(name, value);
-        httpPart.setBody(part.body);
-        multipart->append(httpPart);
+    // A random boundary: no part's bytes can end a part by chance.
+    QByteArray boundary = QByteArrayLiteral("QuorvelFormBoundary");
+    for (int i = 0; i < 4; ++i)
+        boundary += QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
+    HttpRequest request = makeRequest(*this, QByteArrayLiteral("POST"), *url, std::move(handlers));
+    request.contentType = "multipart/form-data; boundary=" + boundary;
+    request.body = formData.encoded(boundary);
+    HttpRequest::start(std::move(request));
+}
+
+QByteArray HttpMultipartFormData::encoded(const QByteArray& boundary) const {
+    QByteArray body;
+    for (const auto& part : parts_) {
+        body += "--" + boundary + "\r\n";
+        for (const auto& [name, value] : part.headers) body += name + ": " + value + "\r\n";
+        body += "\r\n";
+        body += part.body;
+        body += "\r\n";
     }
-    start(QNetworkRequest(*url), QByteArrayLiteral("POST"), nullptr, multipart, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    body += "--" + boundary + "--\r\n";
+    return body;
 }
 
 void HttpMultipartFormData::appendPartWithFormData(const Ref<NSData>& data, const Ref<NSString>& name) {
