@@ -62,7 +62,8 @@ Ref<NSString> signatureBaseString(const Ref<NSDictionary>& dictionary, const QSt
     QString base;
     base.reserve(256);  // room for a usual request's text, which then grows no more
     base += apiKey;
-    for (const qsizetype i : NSString::localizedSortOrder(keys)) {
+    const QList<qsizetype> order = NSString::localizedSortOrder(keys);
+    for (const qsizetype i : order) {
         // The entry's own value is what stringForKey: finds under its key.
         const QString value = MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second);
         if (value.isEmpty()) continue;
