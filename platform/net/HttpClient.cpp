@@ -17,8 +17,9 @@
 namespace {
 
 QString valueText(const id& value) {
-    if (const auto* text = dynamic_cast<const NSString*>(value.get())) return text->qString();
-    if (!value || isKindOf<NSNull>(value)) return {};
+    const NSObject* object = value.get();
+    if (object && typeid(*object) == typeid(NSString)) return static_cast<const NSString*>(object)->qString();
+    if (!object || isKindOf<NSNull>(value)) return {};
     return describe(value);
 }
 
