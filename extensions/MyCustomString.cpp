@@ -12,8 +12,10 @@ BOOL matches(const QString& pattern, const Ref<NSString>& candidate) {
 
 Ref<NSString> absoluteString(const Ref<NSString>& self) {
     if (!self) return nullptr;
-    return self->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceAndNewlineCharacterSet())
-        ->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceCharacterSet());
+    // Trimmed by the white-space-and-newline set, then by the white-space set; the second set lies
+    // within the first, so the second trim finds nothing left at the ends and its result is the
+    // first one's text: the first one's new string serves.
+    return self->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
 
 Ref<NSString> md5_32Bit_String(const Ref<NSString>& self) {

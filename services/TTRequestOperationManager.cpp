@@ -59,17 +59,28 @@ Ref<NSString> signatureBaseString(const Ref<NSDictionary>& dictionary, const QSt
     QStringList keys;
     keys.reserve(static_cast<qsizetype>(entries.size()));
     for (const auto& entry : entries) keys.append(describe(entry.first));
-    QString base;
-    base.reserve(256);  // room for a usual request's text, which then grows no more
-    base += apiKey;
-    for (const qsizetype i : NSString::localizedSortOrder(keys)) {
-        // The entry's own value is what stringForKey: finds under its key.
-        const QString value = MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second);
-        if (value.isEmpty()) continue;
-        base += keys[i];
-        base += value;
+    const QList<qsizetype> order = NSString::localizedSortOrder(keys);
+    // The entry's own value is what stringForKey: finds under its key. The text is written into
+    // room made for it at once, its length known beforehand.
+    const QString secret = signingSecret();
+    std::vector<QString> values;
+    values.reserve(static_cast<std::size_t>(order.size()));
+    qsizetype length = apiKey.size() + secret.size();
+    for (const qsizetype i : order) {
+        values.push_back(MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second));
+        if (!values.back().isEmpty()) length += keys[i].size() + values.back().size();
     }
-    base += signingSecret();
+    QString base(length, Qt::Uninitialized);
+    QChar* p = base.data();
+    const auto put = [&p](const QString& text) { p = std::copy(text.cbegin(), text.cend(), p); };
+    put(apiKey);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const QString& value = values[static_cast<std::size_t>(k)];
+        if (value.isEmpty()) continue;
+        put(keys[order[k]]);
+        put(value);
+    }
+    put(secret);
     return NSStr(std::move(base));
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <numeric>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -106,9 +107,23 @@ namespace {
 // The current locale's collator and the orders it has given, kept per thread (ICU collators
 // are not to be shared between threads) and per locale, so that a change of the default locale
 // gives another collator and other orders, never the old locale's.
+// A list's hash from each text's length and its first and last units: the lists that are sorted
+// again and again are short lists of short keys, which this tells apart at a fraction of the
+// cost of hashing every character; lists that collide are still told apart by comparing them.
+struct ListHash {
+    std::size_t operator()(const QStringList& texts) const {
+        std::size_t h = static_cast<std::size_t>(texts.size());
+        for (const QString& text : texts) {
+            h = h * 31 + static_cast<std::size_t>(text.size());
+            if (!text.isEmpty()) h = (h * 31 + text.front().unicode()) * 31 + text.back().unicode();
+        }
+        return h;
+    }
+};
+
 struct Collation {
     std::unique_ptr<icu::Collator> collator;  // null when ICU has none for the locale
-    QHash<QStringList, QList<qsizetype>> orders;
+    std::unordered_map<QStringList, QList<qsizetype>, ListHash> orders;
 };
 
 // The current locale is ICU's default one (NSLocale::currentLocale); sorting compares many times,
@@ -185,14 +200,14 @@ NSComparisonResult NSString::localizedCompare(const Ref<NSString>& other) const 
 QList<qsizetype> NSString::localizedSortOrder(const QStringList& texts) {
     // A program signs the same few key lists again and again; one that sorts ever new lists
     // starts the store again now and then rather than let it grow.
-    constexpr qsizetype kMaximumKeptOrders = 256;
+    constexpr std::size_t kMaximumKeptOrders = 256;
     Collation& collation = currentCollation();
-    auto it = collation.orders.constFind(texts);
-    if (it == collation.orders.constEnd()) {
+    auto it = collation.orders.find(texts);
+    if (it == collation.orders.end()) {
         if (collation.orders.size() >= kMaximumKeptOrders) collation.orders.clear();
-        it = collation.orders.insert(texts, sortedPositions(collation.collator.get(), texts));
+        it = collation.orders.emplace(texts, sortedPositions(collation.collator.get(), texts)).first;
     }
-    return *it;
+    return it->second;
 }
 
 Ref<NSData> NSString::dataUsingEncoding(NSStringEncoding encoding) const {

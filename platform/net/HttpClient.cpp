@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <typeinfo>
@@ -16,8 +17,9 @@
 namespace {
 
 QString valueText(const id& value) {
-    if (const auto* text = dynamic_cast<const NSString*>(value.get())) return text->qString();
-    if (!value || isKindOf<NSNull>(value)) return {};
+    const NSObject* object = value.get();
+    if (object && typeid(*object) == typeid(NSString)) return static_cast<const NSString*>(object)->qString();
+    if (!object || isKindOf<NSNull>(value)) return {};
     return describe(value);
 }
 
@@ -86,18 +88,16 @@ constexpr auto kUnreserved = [] {
 }();
 
 // The percent-encoding QUrl::toPercentEncoding gives (UTF-8, every byte outside A-Z a-z 0-9
-// - . _ ~ as upper-case %XX), written straight from the UTF-16 text: every signed request encodes
-// a dozen short texts, and converting each to UTF-8 first costs more than the encoding. The
-// bytes gather on the stack and join the body a buffer at a time.
-void appendFormEncoded(QByteArray& out, QStringView text) {
+// - . _ ~ as upper-case %XX), written straight from the UTF-16 text at `used` in out, whose
+// bytes past `used` are room made beforehand: every signed request encodes a dozen short texts,
+// and converting each to UTF-8 and appending it costs more than the encoding. The room grows
+// only when the worst case (three escaped bytes for each unit) may not fit.
+void appendFormEncoded(QByteArray& out, qsizetype& used, QStringView text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    char buffer[256];
-    char* p = buffer;
-    forEachUtf8Byte(text, [&](char32_t byte) {
-        if (p > buffer + sizeof buffer - 3) {
-            out.append(buffer, p - buffer);
-            p = buffer;
-        }
+    const qsizetype worst = 9 * text.size();
+    if (out.size() - used < worst) out.resize(std::max(2 * out.size(), used + worst));
+    char* p = out.data() + used;
+    forEachUtf8Byte(text, [&p](char32_t byte) {
         if (kUnreserved[byte]) {
             *p++ = static_cast<char>(byte);
         } else {
@@ -106,7 +106,12 @@ void appendFormEncoded(QByteArray& out, QStringView text) {
             *p++ = kHex[byte & 0xF];
         }
     });
-    out.append(buffer, p - buffer);
+    used = p - out.constData();
+}
+
+void appendFormByte(QByteArray& out, qsizetype& used, char byte) {
+    if (used == out.size()) out.resize(2 * out.size() + 1);
+    out.data()[used++] = byte;
 }
 
 using Handlers = HttpHandlers;
@@ -170,16 +175,18 @@ HttpRequest makeRequest(const HttpClient& client, QByteArray method, QUrl url, H
 Ref<HttpClient> HttpClient::manager() { return std::make_shared<HttpClient>(); }
 
 QByteArray HttpClient::queryStringFromParameters(const Ref<NSDictionary>& parameters) {
-    QByteArray out;
-    if (!parameters) return out;
-    // Room for a dozen short fields at once, rather than growing field by field.
-    out.reserve(512);
-    forEachPair(QString(), parameters, [&out](const QString& key, const id& value) {
-        if (!out.isEmpty()) out += '&';
-        appendFormEncoded(out, key);
-        out += '=';
-        appendFormEncoded(out, valueText(value));
+    if (!parameters) return {};
+    // Room for a dozen short fields at once; what is left over is cut off at the end.
+    QByteArray out(512, Qt::Uninitialized);
+    qsizetype used = 0;
+    forEachPair(QString(), parameters, [&out, &used](const QString& key, const id& value) {
+        if (used > 0) appendFormByte(out, used, '&');
+        appendFormEncoded(out, used, key);
+        appendFormByte(out, used, '=');
+        appendFormEncoded(out, used, valueText(value));
     });
+    if (used == 0) return {};
+    out.truncate(used);
     return out;
 }
 
