@@ -1,7 +1,5 @@
 #include "ABStoredPeople.h"
 
-#include <QStringDecoder>
-
 ABRecord& ABStoredPeople::add(ABRecordID recordID, qint64 uid, const char* firstName, int size) {
     ABRecord& person = records_.emplace();
     person.recordID_ = recordID;
@@ -14,14 +12,10 @@ ABRecord& ABStoredPeople::add(ABRecordID recordID, qint64 uid, const char* first
         names_.push_back({0, -1});
         return person;
     }
-    // UTF-16 never needs more units than UTF-8 has bytes.
-    if (used_ + size > characters_.size())
-        characters_.resize(std::max<qsizetype>(2 * characters_.size(), used_ + size + 65536));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QChar* begin = characters_.data() + used_;
-    QChar* end = utf8.appendToBuffer(begin, QByteArrayView(firstName, size));
-    names_.push_back({used_, end - begin});
-    used_ += end - begin;
+    // Kept as the file's UTF-8 bytes, copied as they come: most first names are only looked at
+    // once, and decoding each one when it is asked for reads half the memory.
+    names_.push_back({static_cast<qsizetype>(bytes_.size()), size});
+    bytes_.append(firstName, static_cast<std::size_t>(size));
     return person;
 }
 
@@ -33,5 +27,5 @@ void ABStoredPeople::finish(const std::shared_ptr<ABStoredPeople>& self, std::ve
 CFStringRef ABStoredPeople::firstName(const ABRecord& person) const {
     const Name& name = names_[static_cast<std::size_t>(person.storedIndex_)];
     if (name.length < 0) return nullptr;
-    return std::make_shared<NSString>(QString(characters_.constData() + name.offset, name.length));
+    return std::make_shared<NSString>(QString::fromUtf8(bytes_.data() + name.offset, name.length));
 }

@@ -5,7 +5,7 @@
 // by one, each person cost a record, a string object and its characters on the heap, and every
 // one of them was freed again right after; the first such reading in a process spent most of
 // its time faulting in fresh memory. Here the records and their first names live in a few large
-// blocks and their first names' characters back to back in one buffer; the array hands out
+// blocks and their first names' UTF-8 bytes back to back in one buffer; the array hands out
 // pointers into the blocks that share their ownership, so a person kept after the array is gone
 // keeps its reading alive. A first name becomes a string of its own only when it is asked for:
 // a caller that looks at each name and lets it go reuses the same bit of memory each time.
@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ABStoredPeople {
@@ -66,13 +67,12 @@ private:
 
     struct Name {
         qsizetype offset;
-        qsizetype length;  // -1: no first name
+        qsizetype length;  // in bytes; -1: no first name
     };
 
     std::shared_ptr<ABStore> store_;
     std::weak_ptr<ABAddressBook> origin_;
     Blocks<ABRecord> records_;
     std::vector<Name> names_;
-    QString characters_;
-    qsizetype used_ = 0;
+    std::string bytes_;  // the first names' UTF-8, back to back
 };
