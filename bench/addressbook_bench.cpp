@@ -126,6 +126,12 @@ void BM_Run500(benchmark::State& state) {
             rows.emplace_back(directBase + std::to_string(n), number);
         }
 
+        // Each side starts writing at the beginning of the write-ahead log, so that both write the
+        // same frames from the same point: SQLite copies the log into the file (with two syncs)
+        // whenever a commit takes it past 1,000 pages, and which side's commit that falls to would
+        // otherwise depend on where the previous iteration left off. RESTART rather than TRUNCATE:
+        // the log keeps its size, as it does in use, so neither side pays for growing the file.
+        direct.exec("PRAGMA wal_checkpoint(RESTART)");
         auto started = Clock::now();
         const auto generator = screen();
         for (const auto& [phone, name] : contacts) generator->creatNewRecordWithPhone(phone, name, nullptr);
@@ -136,6 +142,7 @@ void BM_Run500(benchmark::State& state) {
         // The same durable work: one transaction per contact, committed before the next begins.
         // The numbers go into the row as the address book stores them (a JSON array with the
         // mobile label), which the address book builds for every save too.
+        direct.exec("PRAGMA wal_checkpoint(RESTART)");
         started = Clock::now();
         for (int n = 0; n < kRunSize; ++n) {
             sqlite3_step(begin);
