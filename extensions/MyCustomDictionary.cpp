@@ -9,14 +9,18 @@ id lookUp(const Ref<NSDictionary>& dictionary, const id& key) {
 }
 }  // namespace
 
-Ref<NSString> stringForKey(const Ref<NSDictionary>& dictionary, const id& key) {
-    const QString text = describe(lookUp(dictionary, key));
+QString stringForValue(const id& value) {
+    QString text = describe(value);
     static const std::array<QLatin1String, 5> nullTexts = {QLatin1String("<null>"), QLatin1String("<NULL>"),
                                                            QLatin1String("NULL"), QLatin1String("null"),
                                                            QLatin1String("(null)")};
     for (const auto& n : nullTexts)
-        if (text == n) return NSString::string();
-    return NSString::stringWithString(text);
+        if (text == n) return QString();
+    return text;
+}
+
+Ref<NSString> stringForKey(const Ref<NSDictionary>& dictionary, const id& key) {
+    return NSString::stringWithString(stringForValue(lookUp(dictionary, key)));
 }
 
 Ref<NSString> stringForKey(const Ref<NSDictionary>& dictionary, const QString& key) {

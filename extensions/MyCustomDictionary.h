@@ -10,6 +10,9 @@ namespace MyCustomDictionary {
 // "<null>", "<NULL>", "NULL", "null" and "(null)". Never nil.
 Ref<NSString> stringForKey(const Ref<NSDictionary>& dictionary, const id& key);
 Ref<NSString> stringForKey(const Ref<NSDictionary>& dictionary, const QString& key);
+// The text stringForKey gives for a value already looked up (nil for a missing key), for
+// callers that walk a dictionary's entries and would otherwise look each key up again.
+QString stringForValue(const id& value);
 
 // The stored dictionary itself (not a copy) when the value is one, mutable or not; otherwise
 // a new empty immutable dictionary.

@@ -12,8 +12,10 @@ BOOL matches(const QString& pattern, const Ref<NSString>& candidate) {
 
 Ref<NSString> absoluteString(const Ref<NSString>& self) {
     if (!self) return nullptr;
-    return self->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceAndNewlineCharacterSet())
-        ->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceCharacterSet());
+    // Trimmed by the white-space-and-newline set, then by the white-space set; the second set lies
+    // within the first, so the second trim finds nothing left at the ends and its result is the
+    // first one's text: the first one's new string serves.
+    return self->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
 
 Ref<NSString> md5_32Bit_String(const Ref<NSString>& self) {
@@ -24,8 +26,15 @@ Ref<NSString> md5_32Bit_String(const Ref<NSString>& self) {
     const CC_LONG length = static_cast<CC_LONG>(std::strlen(utf8.constData()));
     unsigned char digest[CC_MD5_DIGEST_LENGTH];
     CC_MD5(utf8.constData(), length, digest);
-    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), CC_MD5_DIGEST_LENGTH).toHex().toUpper();
-    return NSStr(QString::fromLatin1(hex));
+    // "%02x" of each byte, then upper case: written at once as upper-case digits.
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    QString hex(2 * CC_MD5_DIGEST_LENGTH, Qt::Uninitialized);
+    QChar* p = hex.data();
+    for (const unsigned char byte : digest) {
+        *p++ = QChar(kHex[byte >> 4]);
+        *p++ = QChar(kHex[byte & 0xF]);
+    }
+    return NSStr(std::move(hex));
 }
 
 Ref<NSString> onlyIntegerString(const Ref<NSString>& self) {

@@ -20,7 +20,11 @@ cmake --build --preset fuzz
 
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then
-  TARGETS=(fuzz_NSJSONSerialization fuzz_NSPropertyListSerialization fuzz_MyColor fuzz_MyCustomString)
+  # Every target in fuzz/, one source file each.
+  for source in fuzz/fuzz_*.cpp; do
+    name=${source##*/}
+    TARGETS+=("${name%.cpp}")
+  done
 fi
 
 OUT=build/fuzz

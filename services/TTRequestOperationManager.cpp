@@ -7,6 +7,7 @@
 #include "UIApplication.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -42,19 +43,70 @@ Ref<HttpClient> makeClient() {
     return client;
 }
 
+// "%.0f" of the time: the nearest whole second. printf rounds the exact value to the nearest,
+// a tie to the even one, as nearbyint does in the default rounding mode; a time outside the
+// range where a double holds every whole number exactly (or before 1970, where printf writes
+// "-0") goes to printf itself.
+QString timestampText(NSTimeInterval seconds) {
+    if (seconds >= 0 && seconds < 0x1p53) return QString::number(static_cast<qint64>(std::nearbyint(seconds)));
+    return QString::asprintf("%.0f", seconds);
+}
+
+// The text serializeDictionary: gives, with the API key already read.
+Ref<NSString> signatureBaseString(const Ref<NSDictionary>& dictionary, const QString& apiKey) {
+    if (!dictionary || dictionary->count() == 0) return NSString::string();
+    const auto& entries = dictionary->entries();
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries) keys.append(describe(entry.first));
+    const QList<qsizetype> order = NSString::localizedSortOrder(keys);
+    // The entry's own value is what stringForKey: finds under its key. The text is written into
+    // room made for it at once, its length known beforehand.
+    const QString secret = signingSecret();
+    std::vector<QString> values;
+    values.reserve(static_cast<std::size_t>(order.size()));
+    qsizetype length = apiKey.size() + secret.size();
+    for (const qsizetype i : order) {
+        values.push_back(MyCustomDictionary::stringForValue(entries[static_cast<std::size_t>(i)].second));
+        if (!values.back().isEmpty()) length += keys[i].size() + values.back().size();
+    }
+    QString base(length, Qt::Uninitialized);
+    QChar* p = base.data();
+    const auto put = [&p](const QString& text) { p = std::copy(text.cbegin(), text.cend(), p); };
+    put(apiKey);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const QString& value = values[static_cast<std::size_t>(k)];
+        if (value.isEmpty()) continue;
+        put(keys[order[k]]);
+        put(value);
+    }
+    put(secret);
+    return NSStr(std::move(base));
+}
+
 // The common entries, each replacing the caller's entry of the same key, then "sign" over the
-// dictionary as it stands (an old "sign" included).
+// dictionary as it stands (an old "sign" included). Keys and fixed values are immutable strings
+// made once, as the platform's literal strings are.
 void addCommonParametersAndSign(const Ref<NSMutableDictionary>& parameters) {
     if (!parameters) return;
-    parameters->setObject(NSStr(QStringLiteral("ios")), QStringLiteral("client"));
-    parameters->setObject(NSStr(QString::asprintf("%.0f", NSDate::date()->timeIntervalSince1970())),
-                          QStringLiteral("timestamp"));
-    parameters->setObject(NSStr(appKey()), QStringLiteral("app_key"));
-    parameters->setObject(NSStr(QStringLiteral("v1")), QStringLiteral("v"));
-    parameters->setObject(NSStr(QStringLiteral("md5")), QStringLiteral("sign_method"));
-    const Ref<NSString> base = TTRequestOperationManager::serializeDictionary(parameters);
-    parameters->setObject(MyCustomString::md5_32Bit_String(MyCustomString::absoluteString(base)),
-                          QStringLiteral("sign"));
+    parameters->reserve(parameters->count() + 6);
+    static const id client = NSStr(QStringLiteral("client"));
+    static const id timestamp = NSStr(QStringLiteral("timestamp"));
+    static const id app_key = NSStr(QStringLiteral("app_key"));
+    static const id v = NSStr(QStringLiteral("v"));
+    static const id sign_method = NSStr(QStringLiteral("sign_method"));
+    static const id sign = NSStr(QStringLiteral("sign"));
+    static const id ios = NSStr(QStringLiteral("ios"));
+    static const id v1 = NSStr(QStringLiteral("v1"));
+    static const id md5 = NSStr(QStringLiteral("md5"));
+    parameters->setObject(ios, client);
+    parameters->setObject(NSStr(timestampText(NSDate::date()->timeIntervalSince1970())), timestamp);
+    const QString key = appKey();
+    parameters->setObject(NSStr(key), app_key);
+    parameters->setObject(v1, v);
+    parameters->setObject(md5, sign_method);
+    const Ref<NSString> base = signatureBaseString(parameters, key);
+    parameters->setObject(MyCustomString::md5_32Bit_String(MyCustomString::absoluteString(base)), sign);
 }
 
 HttpClient::SuccessBlock successHandler(RequestSuccessBlock success) {
@@ -86,11 +138,6 @@ HttpClient::FailureBlock multipartFailureHandler(RequestFailureBlock failure) {
         ProgressIndicator::showErrorWithStatus(NSStr(kNetworkUnavailable));
         if (failure) failure(error);
     };
-}
-
-Ref<NSString> keyText(const id& key) {
-    if (auto text = as<NSString>(key)) return text;
-    return NSStr(describe(key));
 }
 
 }  // namespace
@@ -127,21 +174,5 @@ void TTRequestOperationManager::POST(const Ref<NSString>& URLString, const Ref<N
 }
 
 Ref<NSString> TTRequestOperationManager::serializeDictionary(const Ref<NSDictionary>& dictionary) {
-    if (!dictionary || dictionary->count() == 0) return NSString::string();
-    // Each key's text is made once, not at every comparison of the sort.
-    std::vector<std::pair<Ref<NSString>, id>> keys;
-    keys.reserve(dictionary->count());
-    for (const auto& [key, value] : dictionary->entries()) keys.emplace_back(keyText(key), key);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return a.first->localizedCompare(b.first) == NSOrderedAscending;
-    });
-    auto base = NSMutableString::stringWithString(appKey());
-    for (const auto& [text, key] : keys) {
-        const Ref<NSString> value = MyCustomDictionary::stringForKey(dictionary, key);
-        if (value->length() == 0) continue;
-        base->appendString(describe(key));
-        base->appendString(value);
-    }
-    base->appendString(signingSecret());
-    return base;
+    return signatureBaseString(dictionary, appKey());
 }

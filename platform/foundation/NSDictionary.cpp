@@ -26,7 +26,11 @@ std::ptrdiff_t NSDictionary::indexOf(const id& key) const {
 }
 
 std::ptrdiff_t NSDictionary::indexOf(const QString& key) const {
-    if (index_) return indexOf(std::static_pointer_cast<NSObject>(NSStr(key)));
+    if (index_) {
+        // A probe on the stack, held by a pointer that owns nothing: a lookup allocates nothing.
+        NSString probe(key);
+        return indexOf(id(id(), &probe));
+    }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto* s = dynamic_cast<const NSString*>(entries_[i].first.get());
         if (s && s->qString() == key) return static_cast<std::ptrdiff_t>(i);

@@ -39,6 +39,7 @@ constexpr NSInteger NSURLErrorCancelled = -999;
 constexpr NSInteger NSURLErrorTimedOut = -1001;
 constexpr NSInteger NSURLErrorCannotConnectToHost = -1004;
 constexpr NSInteger NSURLErrorNetworkConnectionLost = -1005;
+constexpr NSInteger NSURLErrorHTTPTooManyRedirects = -1007;
 constexpr NSInteger NSURLErrorBadServerResponse = -1011;
 constexpr NSInteger NSURLErrorCannotDecodeContentData = -1016;
 constexpr NSInteger NSURLErrorDataLengthExceedsMaximum = -1103;

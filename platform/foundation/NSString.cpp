@@ -7,6 +7,7 @@
 #include "Transliteration.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -18,6 +19,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 // The code point that starts at i, and how many UTF-16 units it takes.
@@ -98,26 +103,111 @@ Ref<NSString> NSString::stringByFoldingWithOptions(NSStringCompareOptions option
     return stringWithString(icusupport::fromIcu(u));
 }
 
-NSComparisonResult NSString::localizedCompare(const Ref<NSString>& other) const {
-    // The current locale is ICU's default one (NSLocale::currentLocale); sorting a dictionary's
-    // keys compares many times, so look its collator up by name without making a locale object.
-    const icu::Locale& locale = icu::Locale::getDefault();
-    thread_local std::map<std::string, std::unique_ptr<icu::Collator>, std::less<>> collators;
-    auto it = collators.find(std::string_view(locale.getName()));
-    if (it == collators.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) c.reset();
-        it = collators.emplace(locale.getName(), std::move(c)).first;
+namespace {
+// The current locale's collator and the orders it has given, kept per thread (ICU collators
+// are not to be shared between threads) and per locale, so that a change of the default locale
+// gives another collator and other orders, never the old locale's.
+// A list's hash from each text's length and its first and last units: the lists that are sorted
+// again and again are short lists of short keys, which this tells apart at a fraction of the
+// cost of hashing every character; lists that collide are still told apart by comparing them.
+struct ListHash {
+    std::size_t operator()(const QStringList& texts) const {
+        std::size_t h = static_cast<std::size_t>(texts.size());
+        for (const QString& text : texts) {
+            h = h * 31 + static_cast<std::size_t>(text.size());
+            if (!text.isEmpty()) h = (h * 31 + text.front().unicode()) * 31 + text.back().unicode();
+        }
+        return h;
     }
+};
+
+struct Collation {
+    std::unique_ptr<icu::Collator> collator;  // null when ICU has none for the locale
+    std::unordered_map<QStringList, QList<qsizetype>, ListHash> orders;
+};
+
+// The current locale is ICU's default one (NSLocale::currentLocale); sorting compares many times,
+// so the collator is looked up by the locale's name without making a locale object.
+Collation& currentCollation() {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    thread_local std::map<std::string, Collation, std::less<>> collations;
+    auto it = collations.find(std::string_view(locale.getName()));
+    if (it == collations.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        Collation collation;
+        collation.collator.reset(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status)) collation.collator.reset();
+        it = collations.emplace(locale.getName(), std::move(collation)).first;
+    }
+    return it->second;
+}
+
+// The text's code units as big-endian pairs of bytes: their byte order is QString::compare's,
+// the order localizedCompare falls back to without a collator.
+QByteArray codeUnitKey(const QString& text) {
+    QByteArray key(text.size() * 2, Qt::Uninitialized);
+    char* p = key.data();
+    for (const QChar c : text) {
+        *p++ = static_cast<char>(c.unicode() >> 8);
+        *p++ = static_cast<char>(c.unicode() & 0xFF);
+    }
+    return key;
+}
+
+// A key whose byte order is the collator's order of the texts: comparing two keys costs a byte
+// comparison where comparing the texts costs a collation.
+QByteArray sortKey(const icu::Collator* collator, const QString& text) {
+    if (!collator) return codeUnitKey(text);
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
+    QByteArray key(64, Qt::Uninitialized);
+    int32_t size =
+        collator->getSortKey(units, length, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (size > key.size()) {
+        key.resize(size);
+        size = collator->getSortKey(units, length, reinterpret_cast<uint8_t*>(key.data()), size);
+    }
+    if (size <= 0) return codeUnitKey(text);
+    key.truncate(size);
+    return key;
+}
+
+QList<qsizetype> sortedPositions(const icu::Collator* collator, const QStringList& texts) {
+    std::vector<QByteArray> keys;
+    keys.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) keys.push_back(sortKey(collator, text));
+    QList<qsizetype> order(texts.size());
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+    return order;
+}
+}  // namespace
+
+NSComparisonResult NSString::localizedCompare(const Ref<NSString>& other) const {
+    const icu::Collator* collator = currentCollation().collator.get();
     const QString& b = other ? other->text_ : QString();
-    if (!it->second) return compare(other);
+    if (!collator) return compare(other);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r =
-        it->second->compare(reinterpret_cast<const UChar*>(text_.utf16()), static_cast<int32_t>(text_.size()),
-                            reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()), status);
+        collator->compare(reinterpret_cast<const UChar*>(text_.utf16()), static_cast<int32_t>(text_.size()),
+                          reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()), status);
     if (U_FAILURE(status)) return compare(other);
     return r == UCOL_LESS ? NSOrderedAscending : (r == UCOL_GREATER ? NSOrderedDescending : NSOrderedSame);
+}
+
+QList<qsizetype> NSString::localizedSortOrder(const QStringList& texts) {
+    // A program signs the same few key lists again and again; one that sorts ever new lists
+    // starts the store again now and then rather than let it grow.
+    constexpr std::size_t kMaximumKeptOrders = 256;
+    Collation& collation = currentCollation();
+    auto it = collation.orders.find(texts);
+    if (it == collation.orders.end()) {
+        if (collation.orders.size() >= kMaximumKeptOrders) collation.orders.clear();
+        it = collation.orders.emplace(texts, sortedPositions(collation.collator.get(), texts)).first;
+    }
+    return it->second;
 }
 
 Ref<NSData> NSString::dataUsingEncoding(NSStringEncoding encoding) const {
@@ -191,7 +281,10 @@ Ref<NSString> NSString::stringWithUTF8Bytes(const QByteArray& bytes) {
 }
 
 bool NSString::isEqual(const NSObject& other) const {
-    const auto* s = dynamic_cast<const NSString*>(&other);
+    // Dictionary keys are nearly always plain strings: checking for exactly this class costs less
+    // than a cast through the hierarchy, which the other kinds still take.
+    const auto* s = typeid(other) == typeid(NSString) ? static_cast<const NSString*>(&other)
+                                                      : dynamic_cast<const NSString*>(&other);
     return s && s->text_ == text_;
 }
 

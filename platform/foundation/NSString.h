@@ -4,6 +4,7 @@
 #include "NSObject.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 class NSData;
 class NSCharacterSet;
@@ -63,6 +64,10 @@ public:
     NSComparisonResult compare(const Ref<NSString>& other) const;
     // Locale-aware order under the current locale, as -localizedCompare:.
     NSComparisonResult localizedCompare(const Ref<NSString>& other) const;
+    // The positions of the texts in ascending order of localizedCompare under the current
+    // locale, texts that compare the same in their given order (a stable sort). The order of a
+    // list is kept, so sorting the same list again costs a lookup instead of collations.
+    static QList<qsizetype> localizedSortOrder(const QStringList& texts);
 
     // The UTF-8 form; nil when the text has none (an unpaired surrogate).
     Ref<NSData> dataUsingEncoding(NSStringEncoding encoding) const;

@@ -1,88 +1,120 @@
 #include "HttpClient.h"
 
+#include "HttpRequest.h"
 #include "HttpTransfer.h"
 #include "NSArray.h"
 #include "NSNull.h"
 #include "NSRunLoop.h"
 
-#include <QCoreApplication>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <typeinfo>
 
 namespace {
 
-// One access manager (and so one connection pool, cookie jar and DNS cache) for
-// every client. It lives on the main thread, which is where the handlers must
-// run.
-QNetworkAccessManager* sharedAccessManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        auto* app = QCoreApplication::instance();
-        if (!app) return nullptr;
-        manager = new QNetworkAccessManager(app);
-        // Redirects are followed unless they lead from https to http, as the
-        // platform does.
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return manager;
-}
-
 QString valueText(const id& value) {
-    if (!value || isKindOf<NSNull>(value)) return {};
+    const NSObject* object = value.get();
+    if (object && typeid(*object) == typeid(NSString)) return static_cast<const NSString*>(object)->qString();
+    if (!object || isKindOf<NSNull>(value)) return {};
     return describe(value);
 }
 
-void appendPairs(std::vector<std::pair<QString, id>>& out, const QString& key, const id& value) {
-    if (auto dictionary = as<NSDictionary>(value)) {
+// Each leaf of a parameter value with its form name, in listing order: a dictionary's entries as
+// key[inner], an array's elements as key[].
+template <class Visit>
+void forEachPair(const QString& key, const id& value, const Visit& visit) {
+    const NSObject* object = value.get();
+    // Nearly every value is a plain string, which a type check finds before any cast.
+    if (!object || typeid(*object) == typeid(NSString)) {
+        visit(key, value);
+    } else if (const auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
         for (const auto& [k, v] : dictionary->entries()) {
             const QString inner = describe(k);
-            appendPairs(out, key.isEmpty() ? inner : key + u'[' + inner + u']', v);
+            forEachPair(key.isEmpty() ? inner : key + u'[' + inner + u']', v, visit);
         }
-    } else if (auto array = as<NSArray>(value)) {
-        for (const auto& element : array->items()) appendPairs(out, key + QStringLiteral("[]"), element);
+    } else if (const auto* array = dynamic_cast<const NSArray*>(object)) {
+        for (const auto& element : array->items()) forEachPair(key + QStringLiteral("[]"), element, visit);
     } else {
-        out.emplace_back(key, value);
+        visit(key, value);
     }
 }
 
 std::vector<std::pair<QString, id>> flatten(const Ref<NSDictionary>& parameters) {
     std::vector<std::pair<QString, id>> pairs;
-    if (parameters) appendPairs(pairs, QString(), parameters);
+    if (parameters)
+        forEachPair(QString(), parameters,
+                    [&pairs](const QString& key, const id& value) { pairs.emplace_back(key, value); });
     return pairs;
 }
 
+// Calls put with each byte of the text's UTF-8 form as QString::toUtf8 makes it: an unpaired
+// surrogate, which has no UTF-8 form, as '?'.
+template <class Put>
+void forEachUtf8Byte(QStringView text, const Put& put) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+            put(0xF0 | (u >> 18));
+            put(0x80 | ((u >> 12) & 0x3F));
+            put(0x80 | ((u >> 6) & 0x3F));
+            put(0x80 | (u & 0x3F));
+        } else {
+            put('?');
+        }
+    }
+}
+
+// The bytes a form value carries as they are: A-Z a-z 0-9 - . _ ~, looked up in a table.
+constexpr auto kUnreserved = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                   c == '_' || c == '~';
+    return table;
+}();
+
 // The percent-encoding QUrl::toPercentEncoding gives (UTF-8, every byte outside A-Z a-z 0-9
-// - . _ ~ as upper-case %XX), written straight into the body: every signed request encodes a
-// dozen texts, and the temporary arrays of the general routine cost more than the encoding.
-void appendFormEncoded(QByteArray& out, const QString& text) {
+// - . _ ~ as upper-case %XX), written straight from the UTF-16 text at `used` in out, whose
+// bytes past `used` are room made beforehand: every signed request encodes a dozen short texts,
+// and converting each to UTF-8 and appending it costs more than the encoding. The room grows
+// only when the worst case (three escaped bytes for each unit) may not fit.
+void appendFormEncoded(QByteArray& out, qsizetype& used, QStringView text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    // Room for the worst case, written through a pointer and cut back after: appending byte by
-    // byte costs a capacity check and a terminator each.
-    const qsizetype start = out.size();
-    out.resize(start + utf8.size() * 3);
-    char* p = out.data() + start;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-            *p++ = c;
+    const qsizetype worst = 9 * text.size();
+    if (out.size() - used < worst) out.resize(std::max(2 * out.size(), used + worst));
+    char* p = out.data() + used;
+    forEachUtf8Byte(text, [&p](char32_t byte) {
+        if (kUnreserved[byte]) {
+            *p++ = static_cast<char>(byte);
         } else {
             *p++ = '%';
             *p++ = kHex[byte >> 4];
             *p++ = kHex[byte & 0xF];
         }
-    }
-    out.truncate(p - out.constData());
+    });
+    used = p - out.constData();
 }
 
-using Handlers = HttpTransfer::Handlers;
+void appendFormByte(QByteArray& out, qsizetype& used, char byte) {
+    if (used == out.size()) out.resize(2 * out.size() + 1);
+    out.data()[used++] = byte;
+}
+
+using Handlers = HttpHandlers;
 
 Ref<NSError> makeError(NSInteger code, const char* text) {
     return HttpTransfer::makeError(NSURLErrorDomain, code, QString::fromLatin1(text), QUrl());
@@ -127,35 +159,15 @@ QByteArray parameterBytes(const id& value) {
     return valueText(value).toUtf8();
 }
 
-void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* body, QHttpMultiPart* multipart,
-           NSTimeInterval timeout, qint64 maximumResponseSize, Handlers handlers) {
-    // Asking for the encodings ourselves keeps Qt from decoding the body on its own: it would
-    // hand on what it cannot decode as if it were the body. HttpTransfer decodes it instead.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
-    auto launch = [request = std::move(request), verb,
-                   bodyCopy = body ? std::optional<QByteArray>(*body) : std::nullopt, multipart, timeout,
-                   maximumResponseSize, handlers = std::move(handlers)]() mutable {
-        QNetworkAccessManager* manager = sharedAccessManager();
-        if (!manager) {
-            delete multipart;
-            return;
-        }
-        QNetworkReply* reply = nullptr;
-        if (multipart) {
-            reply = manager->sendCustomRequest(request, verb, multipart);
-            multipart->setParent(reply);
-        } else if (bodyCopy) {
-            reply = manager->sendCustomRequest(request, verb, *bodyCopy);
-        } else {
-            reply = manager->sendCustomRequest(request, verb);
-        }
-        new HttpTransfer(reply, std::move(handlers), timeout, maximumResponseSize);
-    };
-    if (isMainThread()) {
-        launch();
-    } else {
-        dispatch_async_main(std::move(launch));
-    }
+// A request with the client's settings.
+HttpRequest makeRequest(const HttpClient& client, QByteArray method, QUrl url, Handlers handlers) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.timeout = client.timeoutInterval();
+    request.maximumResponseSize = client.maximumResponseSize();
+    request.handlers = std::move(handlers);
+    return request;
 }
 
 }  // namespace
@@ -163,13 +175,18 @@ void start(QNetworkRequest request, const QByteArray& verb, const QByteArray* bo
 Ref<HttpClient> HttpClient::manager() { return std::make_shared<HttpClient>(); }
 
 QByteArray HttpClient::queryStringFromParameters(const Ref<NSDictionary>& parameters) {
-    QByteArray out;
-    for (const auto& [key, value] : flatten(parameters)) {
-        if (!out.isEmpty()) out += '&';
-        appendFormEncoded(out, key);
-        out += '=';
-        appendFormEncoded(out, valueText(value));
-    }
+    if (!parameters) return {};
+    // Room for a dozen short fields at once; what is left over is cut off at the end.
+    QByteArray out(512, Qt::Uninitialized);
+    qsizetype used = 0;
+    forEachPair(QString(), parameters, [&out, &used](const QString& key, const id& value) {
+        if (used > 0) appendFormByte(out, used, '&');
+        appendFormEncoded(out, used, key);
+        appendFormByte(out, used, '=');
+        appendFormEncoded(out, used, valueText(value));
+    });
+    if (used == 0) return {};
+    out.truncate(used);
     return out;
 }
 
@@ -178,8 +195,7 @@ void HttpClient::GET(const Ref<NSString>& URLString, const Ref<NSDictionary>& pa
     Handlers handlers{serialization_, std::move(success), std::move(failure)};
     const auto url = requestURL(URLString, queryStringFromParameters(parameters), handlers);
     if (!url) return;
-    start(QNetworkRequest(*url), QByteArrayLiteral("GET"), nullptr, nullptr, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    HttpRequest::start(makeRequest(*this, QByteArrayLiteral("GET"), *url, std::move(handlers)));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, SuccessBlock success,
@@ -187,17 +203,12 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
     Handlers handlers{serialization_, std::move(success), std::move(failure)};
     const auto url = requestURL(URLString, {}, handlers);
     if (!url) return;
-    QNetworkRequest request(*url);
-    if (!parameters) {
-        start(std::move(request), QByteArrayLiteral("POST"), nullptr, nullptr, timeout_, maximumResponseSize_,
-              std::move(handlers));
-        return;
+    HttpRequest request = makeRequest(*this, QByteArrayLiteral("POST"), *url, std::move(handlers));
+    if (parameters) {
+        request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+        request.body = queryStringFromParameters(parameters);
     }
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    const QByteArray body = queryStringFromParameters(parameters);
-    start(std::move(request), QByteArrayLiteral("POST"), &body, nullptr, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    HttpRequest::start(std::move(request));
 }
 
 void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& parameters, ConstructingBodyBlock block,
@@ -217,15 +228,27 @@ void HttpClient::POST(const Ref<NSString>& URLString, const Ref<NSDictionary>& p
         return;
     }
 
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& part : formData.parts()) {
-        QHttpPart httpPart;
-        for (const auto& [name, value] : part.headers) httpPart.setRawHeader(name, value);
-        httpPart.setBody(part.body);
-        multipart->append(httpPart);
+    // A random boundary: no part's bytes can end a part by chance.
+    QByteArray boundary = QByteArrayLiteral("QuorvelFormBoundary");
+    for (int i = 0; i < 4; ++i)
+        boundary += QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
+    HttpRequest request = makeRequest(*this, QByteArrayLiteral("POST"), *url, std::move(handlers));
+    request.contentType = "multipart/form-data; boundary=" + boundary;
+    request.body = formData.encoded(boundary);
+    HttpRequest::start(std::move(request));
+}
+
+QByteArray HttpMultipartFormData::encoded(const QByteArray& boundary) const {
+    QByteArray body;
+    for (const auto& part : parts_) {
+        body += "--" + boundary + "\r\n";
+        for (const auto& [name, value] : part.headers) body += name + ": " + value + "\r\n";
+        body += "\r\n";
+        body += part.body;
+        body += "\r\n";
     }
-    start(QNetworkRequest(*url), QByteArrayLiteral("POST"), nullptr, multipart, timeout_, maximumResponseSize_,
-          std::move(handlers));
+    body += "--" + boundary + "--\r\n";
+    return body;
 }
 
 void HttpMultipartFormData::appendPartWithFormData(const Ref<NSData>& data, const Ref<NSString>& name) {

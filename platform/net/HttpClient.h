@@ -1,5 +1,6 @@
 #pragma once
-// HttpClient: form-encoded GET and POST and multipart POST to a URL string, on Qt Network.
+// HttpClient: form-encoded GET and POST and multipart POST to a URL string, on Qt Network
+// (our own HTTP/1.1 connections for plain http, Qt's access manager for https and proxies).
 //
 // Every client is cheap: it holds only its configuration, and all clients of a thread share
 // one connection pool underneath. A request keeps itself and its two handlers alive until
@@ -111,6 +112,8 @@ public:
     };
     const std::vector<Part>& parts() const { return parts_; }
     bool isValid() const { return valid_; }
+    // The multipart/form-data body of the parts, with this boundary between them.
+    QByteArray encoded(const QByteArray& boundary) const;
 
 private:
     std::vector<Part> parts_;

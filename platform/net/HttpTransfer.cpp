@@ -4,19 +4,63 @@
 #include "NSJSONSerialization.h"
 #include "NSNumber.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
 
 namespace {
 
+// One access manager (and so one connection pool, cookie jar and DNS cache) for
+// every client. It lives on the main thread, which is where the handlers must
+// run.
+QNetworkAccessManager* sharedAccessManager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        auto* app = QCoreApplication::instance();
+        if (!app) return nullptr;
+        manager = new QNetworkAccessManager(app);
+        // Redirects are followed unless they lead from https to http, as the
+        // platform does.
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return manager;
+}
+
 // The address without query and fragment: what an error may name without leaking parameters.
 QString redactedURLString(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-Ref<NSError> transportError(QNetworkReply::NetworkError error, const QUrl& url) {
+// Qt reports HTTP statuses 4xx and 5xx as errors of these ranges; they are answers, not
+// transport failures.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    const int e = static_cast<int>(error);
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+// The platform's JSON response handling: an object or array; an empty body is no value and no
+// error (a 204, say); anything else is an error.
+Ref<NSError> decodeJSON(const QByteArray& body, id& out) {
+    out = nullptr;
+    if (body.trimmed().isEmpty()) return nullptr;
+    Ref<NSError> error;
+    out = NSJSONSerialization::JSONObjectWithData(body, 0, &error);
+    if (out) return nullptr;
+    return error ? error
+                 : NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
+                                            QStringLiteral("The data couldn't be read because it "
+                                                           "isn't in the correct format."));
+}
+
+}  // namespace
+
+Ref<NSError> HttpTransfer::transportError(QNetworkReply::NetworkError error, const QUrl& url) {
     const auto make = [&url](NSInteger code, const char* text) {
         return HttpTransfer::makeError(NSURLErrorDomain, code, QString::fromLatin1(text), url);
     };
@@ -41,6 +85,8 @@ Ref<NSError> transportError(QNetworkReply::NetworkError error, const QUrl& url) 
             return make(NSURLErrorNotConnectedToInternet, "The Internet connection appears to be offline.");
         case QNetworkReply::ProtocolUnknownError:
             return make(NSURLErrorUnsupportedURL, "unsupported URL");
+        case QNetworkReply::TooManyRedirectsError:
+            return make(NSURLErrorHTTPTooManyRedirects, "too many HTTP redirects");
         case QNetworkReply::ProtocolFailure:
             return make(NSURLErrorBadServerResponse, "The server returned a response that could not be read.");
         default:
@@ -48,38 +94,58 @@ Ref<NSError> transportError(QNetworkReply::NetworkError error, const QUrl& url) 
     }
 }
 
-// Qt reports HTTP statuses 4xx and 5xx as errors of these ranges; they are answers, not
-// transport failures.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    const int e = static_cast<int>(error);
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           e == QNetworkReply::ProtocolInvalidOperationError ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+void HttpTransfer::start(HttpRequest request) {
+    QNetworkAccessManager* manager = sharedAccessManager();
+    if (!manager) return;
+    QNetworkRequest networkRequest(request.url);
+    // Asking for the encodings ourselves keeps Qt from decoding the body on its own: it would
+    // hand on what it cannot decode as if it were the body. HttpTransfer decodes it instead.
+    networkRequest.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
+    networkRequest.setMaximumRedirectsAllowed(request.redirectsLeft);
+    QNetworkReply* reply = nullptr;
+    if (request.contentType.isEmpty() && request.body.isEmpty()) {
+        reply = manager->sendCustomRequest(networkRequest, request.method);
+    } else {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+        reply = manager->sendCustomRequest(networkRequest, request.method, request.body);
+    }
+    new HttpTransfer(reply, std::move(request.handlers), request.timeout, request.maximumResponseSize);
 }
 
-bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
-
-// The platform's JSON response handling: an object or array; an empty body is no value and no
-// error (a 204, say); anything else is an error.
-Ref<NSError> decodeJSON(const QByteArray& body, id& out) {
-    out = nullptr;
-    if (body.trimmed().isEmpty()) return nullptr;
-    Ref<NSError> error;
-    out = NSJSONSerialization::JSONObjectWithData(body, 0, &error);
-    if (out) return nullptr;
-    return error ? error
-                 : NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
-                                            QStringLiteral("The data couldn't be read because it "
-                                                           "isn't in the correct format."));
+Ref<NSError> HttpTransfer::statusError(const QUrl& url, int status, const QByteArray& reason) {
+    QString text = QString::fromLatin1(reason);
+    if (text.isEmpty()) text = QStringLiteral("unexpected status");
+    return makeError(NSURLErrorDomain, NSURLErrorBadServerResponse,
+                     QStringLiteral("Request failed: %1 (%2)").arg(text).arg(status), url, status);
 }
 
-int timeoutMilliseconds(NSTimeInterval seconds) {
+Ref<NSError> HttpTransfer::bodyError(HttpBodyDecoder::Status status, qint64 maximumResponseSize, const QUrl& url,
+                                     int httpStatus) {
+    if (status == HttpBodyDecoder::Status::TooLarge)
+        return makeError(NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum,
+                         QStringLiteral("The response is larger than %1 bytes.").arg(maximumResponseSize), url,
+                         httpStatus);
+    return makeError(NSURLErrorDomain, NSURLErrorCannotDecodeContentData,
+                     QStringLiteral("The response's content could not be decoded."), url, httpStatus);
+}
+
+void HttpTransfer::deliver(const Handlers& handlers, QByteArray body, const QUrl& url, int status) {
+    id responseObject;
+    if (handlers.serialization == HttpResponseSerialization::RawData) {
+        responseObject = NSData::dataWithBytes(std::move(body));
+    } else if (auto jsonError = decodeJSON(body, responseObject)) {
+        jsonError = makeError(jsonError->domain(), jsonError->code(), jsonError->localizedDescription(), url, status);
+        if (handlers.failure) handlers.failure(jsonError);
+        return;
+    }
+    if (handlers.success) handlers.success(std::move(responseObject));
+}
+
+int HttpTransfer::timeoutMilliseconds(NSTimeInterval seconds) {
     if (!(seconds > 0)) return 0;  // no timeout
     const double ms = std::ceil(seconds * 1000.0);
     return ms > 2.0e9 ? 2000000000 : static_cast<int>(ms);
 }
-
-}  // namespace
 
 Ref<NSError> HttpTransfer::makeError(QString domain, NSInteger code, QString text, const QUrl& url,
                                      std::optional<int> status) {
@@ -157,13 +223,7 @@ void HttpTransfer::onIdle() {
 }
 
 Ref<NSError> HttpTransfer::bodyError() const {
-    const QUrl url = reply_->request().url();
-    if (decoder_->status() == HttpBodyDecoder::Status::TooLarge)
-        return makeError(NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum,
-                         QStringLiteral("The response is larger than %1 bytes.").arg(maximumResponseSize_), url,
-                         status());
-    return makeError(NSURLErrorDomain, NSURLErrorCannotDecodeContentData,
-                     QStringLiteral("The response's content could not be decoded."), url, status());
+    return bodyError(decoder_->status(), maximumResponseSize_, reply_->request().url(), status());
 }
 
 // Stops the transfer where it stands and reports the error; the reply's own end that follows
@@ -190,11 +250,7 @@ void HttpTransfer::onFinished() {
     } else if (error != QNetworkReply::NoError && !(isStatusError(error) && code > 0)) {
         failure = transportError(error, url);
     } else if (!isSuccessStatus(code)) {
-        QString reason =
-            QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        if (reason.isEmpty()) reason = QStringLiteral("unexpected status");
-        failure = makeError(NSURLErrorDomain, NSURLErrorBadServerResponse,
-                            QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(code), url, code);
+        failure = statusError(url, code, reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     }
     if (failure) {
         if (handlers_.failure) handlers_.failure(failure);
@@ -209,13 +265,5 @@ void HttpTransfer::onFinished() {
 
     QByteArray body = decoder_->takeBody();
     decoder_.reset();
-    id responseObject;
-    if (handlers_.serialization == HttpResponseSerialization::RawData) {
-        responseObject = NSData::dataWithBytes(std::move(body));
-    } else if (auto jsonError = decodeJSON(body, responseObject)) {
-        jsonError = makeError(jsonError->domain(), jsonError->code(), jsonError->localizedDescription(), url, code);
-        if (handlers_.failure) handlers_.failure(jsonError);
-        return;
-    }
-    if (handlers_.success) handlers_.success(std::move(responseObject));
+    deliver(handlers_, std::move(body), url, code);
 }

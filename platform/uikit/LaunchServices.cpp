@@ -55,14 +55,27 @@ public:
         return *server;
     }
 
+    // The socket lies in the private folder of the runtime folder, which no other user can
+    // enter, so it is made there directly and then closed to others too. (Qt's own access
+    // option makes it in a folder of its own first and removes that folder, a directory removal
+    // that can wait for the kernel for milliseconds on a busy machine.)
     bool listen(const QString& path, QString* message) {
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        if (server_.listen(path)) return true;
-        // Left behind by an instance that crashed: nobody answered on it, so it is dead.
-        QLocalServer::removeServer(path);
-        if (server_.listen(path)) return true;
-        if (message) *message = server_.errorString();
-        return false;
+        bool listening = server_.listen(path);
+        if (!listening) {
+            // Left behind by an instance that crashed: nobody answered on it, so it is dead.
+            QLocalServer::removeServer(path);
+            listening = server_.listen(path);
+        }
+        if (!listening) {
+            if (message) *message = server_.errorString();
+            return false;
+        }
+        if (::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR | S_IXUSR) != 0) {
+            if (message) *message = QStringLiteral("cannot make %1 private: %2").arg(path, qt_error_string(errno));
+            server_.close();
+            return false;
+        }
+        return true;
     }
 
     void close() {
@@ -258,6 +271,11 @@ public:
     // Removes the file while still holding it, so that no start takes a name about to vanish.
     void unlock() {
         if (fd_ < 0) return;
+        // Emptied first: closing a removed file that still holds data makes the file system
+        // free it there and then, which on a busy machine can wait for the kernel for
+        // milliseconds; an empty one is let go at once. Should emptying fail, the file goes
+        // all the same, only more slowly.
+        [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
         ::unlink(native_.constData());
         ::close(fd_);
         fd_ = -1;

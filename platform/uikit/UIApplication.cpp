@@ -4,6 +4,8 @@
 #include "NSBundle.h"
 #include "UIClassRegistry.h"
 #include "UIFont.h"
+#include "UIImage.h"
+#include "UINib.h"
 #include "UIWindow.h"
 
 #include <QApplication>
@@ -104,14 +106,19 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
         quietStartUpUnlessVerbose();
         // A start that only hands a URL to the running instance needs no window system.
         if (const auto handedOver = LaunchServices::handOverToRunningInstance(argc, argv)) return *handedOver;
+        UIFont::beginReadingFontConfiguration();
         static int count = argc;
         owned = std::make_unique<QApplication>(count, argv);
     }
     const QString display = NSBundle::mainBundle().stringForKey(QStringLiteral("CFBundleDisplayName"));
     if (!display.isEmpty()) QGuiApplication::setApplicationDisplayName(display);
-    QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
-    // One instance per user: a start while one runs hands its URL over and ends.
+    // One instance per user: a start while one runs hands its URL over and ends. The claim, the
+    // interface-file reader and the list of image formats need no font: they come while the
+    // font configuration is still being read, before the first font is asked for.
     if (const auto handedOver = LaunchServices::claimOrHandOver()) return *handedOver;
+    UINib::loadReader();
+    UIImage::loadImageFormatList();
+    QApplication::setFont(UIFont::systemFontOfSize(17)->qFont());
 
     auto app = UIApplication::sharedApplication();
     if (delegateClassName) {

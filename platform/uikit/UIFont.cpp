@@ -5,12 +5,33 @@
 #include <QStringList>
 
 #include <cmath>
+#include <future>
+
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+std::future<void>& fontConfigurationRead() {
+    static std::future<void> read;
+    return read;
+}
+
+}  // namespace
+
+void UIFont::beginReadingFontConfiguration() {
+    auto& read = fontConfigurationRead();
+    if (read.valid()) return;
+    // The same call Qt's font database makes first; fontconfig keeps the result for the process.
+    read = std::async(std::launch::async, [] { FcInit(); });
+}
 
 UIFont::UIFont(QString familyName, CGFloat pointSize, bool bold)
     : family_(std::move(familyName)), pointSize_(pointSize), bold_(bold) {}
 
 QString UIFont::systemFontFamily() {
     static const QString family = [] {
+        // Qt would read the configuration a second time while the first reading is under way.
+        if (auto& read = fontConfigurationRead(); read.valid()) read.wait();
         const QStringList families = QFontDatabase::families();
         for (const char* candidate : {"Noto Sans CJK SC", "Noto Sans SC", "DejaVu Sans"})
             if (families.contains(QLatin1String(candidate))) return QString::fromLatin1(candidate);

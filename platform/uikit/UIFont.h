@@ -18,6 +18,10 @@ public:
     static Ref<UIFont> fontWithName(const QString& fontName, CGFloat fontSize);
     // The family that systemFontOfSize uses.
     static QString systemFontFamily();
+    // Starts reading the system's font configuration on a thread of its own, so that the first
+    // font lookup finds it read. Reading it (dozens of configuration files) is the largest
+    // single piece of a start; meanwhile the start goes on with what needs no font.
+    static void beginReadingFontConfiguration();
 
     Ref<UIFont> fontWithSize(CGFloat fontSize) const;
     CGFloat pointSize() const { return pointSize_; }

@@ -8,16 +8,21 @@
 
 namespace {
 
+// A reader that goes straight to Qt's own PNG decoder: left to find a decoder by itself, a
+// reader first loads and asks every image plugin (SVG, GIF, ICO, JPEG and their libraries),
+// which costs the first image of a start several milliseconds.
+void readAsPNG(QImageReader& reader) {
+    reader.setFormat(QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+}
+
 QImage loadImageFile(const QString& path) {
-    // A ".png" goes straight to Qt's own PNG decoder: left to find a decoder by itself, the
-    // reader first loads and asks every image plugin (SVG, GIF, ICO, JPEG and their
-    // libraries), which costs the first image of a start several milliseconds.
     if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};
-        QImageReader png(&file, QByteArrayLiteral("png"));
-        png.setAutoDetectImageFormat(false);
-        png.setAutoTransform(false);
+        QImageReader png(&file);
+        readAsPNG(png);
         QImage image = png.read();
         if (!image.isNull()) return image;
     }
@@ -75,6 +80,15 @@ Ref<UIImage> UIImage::imageNamed(const Ref<NSString>& name) {
     Ref<UIImage> image = findNamedImage(key);
     if (image) cache.insert(key, image);
     return image;
+}
+
+void UIImage::loadImageFormatList() {
+    // Even a PNG reader looks the plugins up first (without loading them): asked about no image
+    // at all, it does only that.
+    QBuffer nothing;
+    QImageReader reader(&nothing);
+    readAsPNG(reader);
+    reader.canRead();
 }
 
 Ref<UIImage> UIImage::imageWithCGImage(const CGImageRef& bitmap) {

@@ -35,6 +35,9 @@ public:
     static Ref<UIImage> imageWithCGImage(const CGImageRef& bitmap, CGFloat scale, UIImageOrientation orientation);
     static Ref<UIImage> imageWithContentsOfFile(const Ref<NSString>& path);
     static Ref<UIImage> imageWithData(const Ref<NSData>& data);
+    // Has Qt list its image-format plugins now rather than with the first image read: a start
+    // calls it while it waits for the font configuration.
+    static void loadImageFormatList();
 
     // In points, orientation applied: pixel size / scale, width and height swapped for the
     // left and right orientations.

@@ -1,20 +1,21 @@
 #include "UINib.h"
 
+#include "PlatformModule.h"
 #include "UIButton.h"
 #include "UIClassRegistry.h"
 #include "UIControl.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UINibReader.h"
 #include "UISlider.h"
 #include "UITapGestureRecognizer.h"
 #include "UITextField.h"
 #include "UIView.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QUiLoader>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -43,20 +44,15 @@ Ref<UIView> viewForQtClass(const QString& name) {
     return nullptr;
 }
 
-// QUiLoader's constructor loads every Designer widget plugin under the library paths, the web
-// engine's among them; with the paths empty for that moment it loads none.
-struct WithoutDesignerPlugins {
-    WithoutDesignerPlugins() : saved(QCoreApplication::libraryPaths()) { QCoreApplication::setLibraryPaths({}); }
-    void restore() { QCoreApplication::setLibraryPaths(saved); }
-    QStringList saved;
-};
-
-class InterfaceLoader : private WithoutDesignerPlugins, public QUiLoader {
+// Makes the views of one interface file and keeps them, in the order the file gives them.
+class ViewMaker {
 public:
-    explicit InterfaceLoader(QString file) : file_(std::move(file)) { restore(); }
+    explicit ViewMaker(QString file) : file_(std::move(file)) {}
     std::vector<Ref<UIView>> made;
 
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    // nullptr for a class that is neither a view class nor a Qt class that maps to one: the
+    // reader then makes a plain widget of it.
+    QWidget* operator()(const QString& className, QWidget* parent, const QString& name) {
         Ref<UIView> view;
         if (const auto factory = UIClassRegistry::factoryForName(className)) {
             view = as<UIView>(factory());
@@ -66,7 +62,7 @@ public:
         if (!view) {
             qWarning("%s: %s is neither a view class nor a Qt class that maps to one; it is shown as a plain widget",
                      qPrintable(file_), qPrintable(className));
-            return QUiLoader::createWidget(className, parent, name);
+            return nullptr;
         }
         view->widget()->setObjectName(name);
         if (parent) {
@@ -83,6 +79,21 @@ private:
     QString file_;
 };
 
+// The reader module, loaded once.
+UINibReader::ReadFunction reader() {
+    static const UINibReader::ReadFunction read = [] {
+        QString problem;
+        const auto function = reinterpret_cast<UINibReader::ReadFunction>(
+            PlatformModule::resolve(QStringLiteral("libquorvel_nibreader.so"), "QUORVEL_NIBREADER_MODULE",
+                                    QStringLiteral(QUORVEL_NIBREADER_BUILD_PATH), UINibReader::kReadSymbol, &problem));
+        if (!function)
+            qCritical("UINib: the interface-file reader module could not be loaded; no interface file can be read. %s",
+                      qPrintable(problem));
+        return function;
+    }();
+    return read;
+}
+
 struct EventProperty {
     const char* name;
     UIControlEvents event;
@@ -98,6 +109,8 @@ constexpr EventProperty kEventProperties[] = {
 };
 
 }  // namespace
+
+void UINib::loadReader() { reader(); }
 
 QString UINib::pathForNibNamed(const QString& name) { return QStringLiteral(":/") + name + QStringLiteral(".ui"); }
 
@@ -118,10 +131,13 @@ Ref<NSArray> UINib::instantiateWithOwner(const id& owner, const Ref<NSDictionary
         qWarning("UINib: cannot open interface file %s", qPrintable(path));
         return nullptr;
     }
-    InterfaceLoader loader(path);
-    QWidget* top = loader.load(&file, nullptr);
+    const auto read = reader();
+    if (!read) return nullptr;
+    ViewMaker loader(path);
+    QString error;
+    QWidget* top = read(&file, std::ref(loader), &error);
     if (!top) {
-        qWarning("UINib: %s: %s", qPrintable(path), qPrintable(loader.errorString()));
+        qWarning("UINib: %s: %s", qPrintable(path), qPrintable(error));
         return nullptr;
     }
     Ref<UIView> root = UIView::viewForWidget(top);

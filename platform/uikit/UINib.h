@@ -15,6 +15,9 @@ public:
     static bool existsNibNamed(const Ref<NSString>& name);
     // The resource path of the named file.
     static QString pathForNibNamed(const QString& name);
+    // Loads the reader of interface files (a module of its own, with Qt UI Tools) now rather
+    // than with the first file: a start calls it while it waits for the font configuration.
+    static void loadReader();
 
     // Makes the file's objects, connects outlets, actions and delegates to owner (and to the
     // top-level object's own outlets), sends awakeFromNib, and gives the top-level objects

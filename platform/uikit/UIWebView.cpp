@@ -2,13 +2,12 @@
 
 #include "NSBundle.h"
 #include "NSRunLoop.h"
+#include "PlatformModule.h"
 #include "UIClassRegistry.h"
 #include "UIViewWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QVBoxLayout>
 
@@ -57,29 +56,13 @@ Engine& engine() {
     if (e.tried) return e;
     e.tried = true;
     shareOpenGLContext();
-    // Next to the program, then where "cmake --install" puts it, then where the build made it.
-    QStringList places;
-    const QString named = qEnvironmentVariable("QUORVEL_WEBENGINE_MODULE");
-    if (!named.isEmpty()) places << named;
-    const QString programDir = QCoreApplication::applicationDirPath();
-    places << QDir(programDir).filePath(QStringLiteral("libquorvel_webengine.so"))
-           << QDir(programDir).filePath(QStringLiteral("../lib/quorvel/libquorvel_webengine.so"))
-           << QStringLiteral(QUORVEL_WEBENGINE_BUILD_PATH);
-    QStringList failures;
-    for (const QString& place : places) {
-        if (!QFileInfo::exists(place)) continue;
-        QLibrary library(place);
-        library.setLoadHints(QLibrary::ExportExternalSymbolsHint);
-        if (auto create =
-                reinterpret_cast<UIWebViewEngine::CreateFunction>(library.resolve(UIWebViewEngine::kCreateSymbol))) {
-            e.create = create;
-            return e;
-        }
-        failures << place + QStringLiteral(": ") + library.errorString();
-    }
-    qCritical("UIWebView: the web engine module could not be loaded; web pages will fail to load. Tried: %s%s",
-              qPrintable(places.join(QStringLiteral(", "))),
-              failures.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + u')'));
+    QString problem;
+    e.create = reinterpret_cast<UIWebViewEngine::CreateFunction>(PlatformModule::resolve(
+        QStringLiteral("libquorvel_webengine.so"), "QUORVEL_WEBENGINE_MODULE",
+        QStringLiteral(QUORVEL_WEBENGINE_BUILD_PATH), UIWebViewEngine::kCreateSymbol, &problem));
+    if (!e.create)
+        qCritical("UIWebView: the web engine module could not be loaded; web pages will fail to load. %s",
+                  qPrintable(problem));
     return e;
 }
 

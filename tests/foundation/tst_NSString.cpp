@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 class tst_NSString : public QObject {
     Q_OBJECT
@@ -107,6 +108,57 @@ private slots:
         QCOMPARE(NSLocale::currentLocale()->localeIdentifier(), QStringLiteral("zh_CN"));
         QCOMPARE(NSStr(QStringLiteral("不"))->compare(NSStr(QStringLiteral("阿"))), NSOrderedAscending);
         QCOMPARE(NSStr(QStringLiteral("不"))->localizedCompare(NSStr(QStringLiteral("阿"))), NSOrderedDescending);
+    }
+
+    // The sort order of a list of texts is kept and given again: it must stay the order that
+    // comparing the texts gives, for each list as it is listed, texts that compare the same
+    // (a composed and a decomposed é, an ignorable control character) in their listed order.
+    void localizedSortOrder_data() {
+        QTest::addColumn<QStringList>("texts");
+        const QString composed = QStringLiteral("\u00E9");
+        const QString decomposed = QStringLiteral("e\u0301");
+        QTest::newRow("signed keys") << QStringList{"page",    "size", "keyword",     "client", "timestamp",
+                                                    "app_key", "v",    "sign_method", "sign"};
+        QTest::newRow("case and letters") << QStringList{"Banana", "apple", "B", "a", "", "A", "b"};
+        QTest::newRow("chinese") << QStringList{"不", "阿", "中", "z", "啊", "A"};
+        QTest::newRow("equal texts, one way") << QStringList{composed, "f", decomposed, "e"};
+        QTest::newRow("equal texts, other way") << QStringList{decomposed, "f", composed, "e"};
+        QTest::newRow("ignorable control") << QStringList{QStringLiteral("a\u0001b"), "ab", "aa"};
+        QTest::newRow("empty list") << QStringList{};
+    }
+    void localizedSortOrder() {
+        QFETCH(QStringList, texts);
+        QList<qsizetype> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), qsizetype{0});
+        std::stable_sort(expected.begin(), expected.end(), [&texts](qsizetype a, qsizetype b) {
+            return NSStr(texts[a])->localizedCompare(NSStr(texts[b])) == NSOrderedAscending;
+        });
+        QCOMPARE(NSString::localizedSortOrder(texts), expected);
+        QCOMPARE(NSString::localizedSortOrder(texts), expected);  // the kept order
+    }
+
+    void localizedSortOrderOfManyLists() {
+        // More lists than are kept: the first ones come back right after they were let go.
+        QList<QStringList> lists;
+        for (int i = 0; i < 600; ++i)
+            lists.append(
+                {QString::number(i * 7919 % 1000), QStringLiteral("B%1").arg(i), QStringLiteral("a%1").arg(i)});
+        for (int round = 0; round < 2; ++round) {
+            for (const QStringList& texts : lists) {
+                const bool numberFirst = NSStr(texts[0])->localizedCompare(NSStr(texts[2])) == NSOrderedAscending;
+                const QList<qsizetype> expected = numberFirst ? QList<qsizetype>{0, 2, 1} : QList<qsizetype>{2, 0, 1};
+                QCOMPARE(NSString::localizedSortOrder(texts), expected);
+            }
+        }
+    }
+
+    void equalityAcrossStringKinds() {
+        const auto plain = NSStr(QStringLiteral("key"));
+        const auto mutableText = NSMutableString::stringWithString(QStringLiteral("key"));
+        QVERIFY(plain->isEqual(*mutableText));
+        QVERIFY(mutableText->isEqual(*plain));
+        QVERIFY(!plain->isEqual(*NSStr(QStringLiteral("kex"))));
+        QVERIFY(!plain->isEqual(NSObject()));
     }
 
     void utf8Forms() {
