@@ -91,22 +91,30 @@ constexpr auto kUnreserved = [] {
 // - . _ ~ as upper-case %XX), written straight from the UTF-16 text at `used` in out, whose
 // bytes past `used` are room made beforehand: every signed request encodes a dozen short texts,
 // and converting each to UTF-8 and appending it costs more than the encoding. The room grows
-// only when the worst case (three escaped bytes for each unit) may not fit.
+// only when the worst case (three escaped bytes for each unit) may not fit; a long text goes in
+// pieces, so that the room made for it stays near what it takes.
 void appendFormEncoded(QByteArray& out, qsizetype& used, QStringView text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const qsizetype worst = 9 * text.size();
-    if (out.size() - used < worst) out.resize(std::max(2 * out.size(), used + worst));
-    char* p = out.data() + used;
-    forEachUtf8Byte(text, [&p](char32_t byte) {
-        if (kUnreserved[byte]) {
-            *p++ = static_cast<char>(byte);
-        } else {
-            *p++ = '%';
-            *p++ = kHex[byte >> 4];
-            *p++ = kHex[byte & 0xF];
-        }
-    });
-    used = p - out.constData();
+    constexpr qsizetype kPiece = 4096;
+    while (!text.isEmpty()) {
+        qsizetype units = std::min(text.size(), kPiece);
+        // A piece never ends between the two halves of a surrogate pair.
+        if (units < text.size() && text[units - 1].isHighSurrogate()) ++units;
+        const qsizetype worst = 9 * units;
+        if (out.size() - used < worst) out.resize(std::max(2 * out.size(), used + worst));
+        char* p = out.data() + used;
+        forEachUtf8Byte(text.first(units), [&p](char32_t byte) {
+            if (kUnreserved[byte]) {
+                *p++ = static_cast<char>(byte);
+            } else {
+                *p++ = '%';
+                *p++ = kHex[byte >> 4];
+                *p++ = kHex[byte & 0xF];
+            }
+        });
+        used = p - out.constData();
+        text = text.sliced(units);
+    }
 }
 
 void appendFormByte(QByteArray& out, qsizetype& used, char byte) {
@@ -187,6 +195,8 @@ QByteArray HttpClient::queryStringFromParameters(const Ref<NSDictionary>& parame
     });
     if (used == 0) return {};
     out.truncate(used);
+    // A long body gives back the room its last pieces did not take.
+    if (out.capacity() > 2 * used + 4096) out.squeeze();
     return out;
 }
 

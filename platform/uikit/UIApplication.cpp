@@ -104,9 +104,10 @@ int UIApplicationMain(int argc, char* argv[], const Ref<NSString>& principalClas
     std::unique_ptr<QApplication> owned;
     if (!QCoreApplication::instance()) {
         quietStartUpUnlessVerbose();
+        // From here on the start changes no environment variable, which the reading thread reads.
+        UIFont::beginReadingFontConfiguration();
         // A start that only hands a URL to the running instance needs no window system.
         if (const auto handedOver = LaunchServices::handOverToRunningInstance(argc, argv)) return *handedOver;
-        UIFont::beginReadingFontConfiguration();
         static int count = argc;
         owned = std::make_unique<QApplication>(count, argv);
     }

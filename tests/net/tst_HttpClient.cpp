@@ -165,6 +165,27 @@ private slots:
         }
     }
 
+    // Long texts are encoded piece by piece: a surrogate pair or a lone surrogate where a piece
+    // ends, and texts whose escaped form is many times their length, come out whole.
+    void longFormTextsAreQtsPercentEncoding_data() {
+        QTest::addColumn<QString>("text");
+        const QString run(4095, u'a');
+        QTest::newRow("pair across a piece's end") << run + QString::fromUtf8("\xF0\x9F\x98\x80") + u'b';
+        QTest::newRow("lone high surrogate at a piece's end") << run + QChar(0xD800) + u'x';
+        QTest::newRow("lone low surrogate after a piece") << run + u'a' + QChar(0xDC00);
+        QTest::newRow("chinese, nine bytes a unit") << QString(9000, QChar(0x6807));
+        QTest::newRow("spaces, three bytes a unit") << QString(20000, u' ');
+    }
+    void longFormTextsAreQtsPercentEncoding() {
+        QFETCH(QString, text);
+        const auto parameters = dict({{QStringLiteral("k"), NSStr(text)}, {text, NSStr(QStringLiteral("v"))}});
+        const QByteArray expected = "k=" + QUrl::toPercentEncoding(text) + '&' + QUrl::toPercentEncoding(text) + "=v";
+        QCOMPARE(HttpClient::queryStringFromParameters(parameters), expected);
+        auto o = post(parameters);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(server_->lastRequest().body, expected);
+    }
+
     void valuesOfOtherKindsAreSentAsText() {
         auto nested = dict({{QStringLiteral("inner"), NSNum(1)}});
         auto list = NSArray::arrayWithObjects({NSStr("a"), NSStr("b")});
