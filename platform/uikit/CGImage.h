@@ -6,15 +6,34 @@
 #include <QImage>
 
 #include <cstddef>
+#include <future>
 #include <memory>
+#include <mutex>
 
 class CGImage {
 public:
     explicit CGImage(QImage pixels) : pixels_(std::move(pixels)) {}
-    const QImage& qImage() const { return pixels_; }
+    // Pixels that another thread is still decoding: the first look at them waits for it.
+    explicit CGImage(std::future<QImage> decoding) : decoding_(std::move(decoding)) {}
+    CGImage(const CGImage&) = delete;
+    CGImage& operator=(const CGImage&) = delete;
+
+    const QImage& qImage() const {
+        std::call_once(decoded_, [this] {
+            if (!decoding_.valid()) return;
+            try {
+                pixels_ = decoding_.get();
+            } catch (const std::future_error&) {
+                // The decoding never ran (its thread pool was cleared): no pixels.
+            }
+        });
+        return pixels_;
+    }
 
 private:
-    QImage pixels_;
+    mutable std::once_flag decoded_;
+    mutable std::future<QImage> decoding_;
+    mutable QImage pixels_;
 };
 
 // A reference to a bitmap. The bitmap goes when its last reference does; CGImageRelease

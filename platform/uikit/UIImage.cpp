@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QTransform>
+
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -39,6 +43,24 @@ CGFloat scaleFromFileName(const QString& base) {
     return 1;
 }
 
+// The pixels of the package's PNG file at path, decoded on a thread of the pool: decoding is
+// most of the time an image by name takes, and the screen that asks for one goes on laying
+// itself out meanwhile, waiting only where it first looks at the pixels. The header is read
+// here, so that a file that is no PNG is passed over as before. nullptr for such a file.
+CGImageRef decodingPNGFile(const QString& path) {
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        QImageReader header(&file);
+        readAsPNG(header);
+        if (!header.canRead() || !header.size().isValid()) return nullptr;
+    }
+    auto decoded = std::make_shared<std::promise<QImage>>();
+    auto bitmap = std::make_shared<const ::CGImage>(decoded->get_future());
+    QThreadPool::globalInstance()->start([path, decoded] { decoded->set_value(loadImageFile(path)); });
+    return bitmap;
+}
+
 Ref<UIImage> findNamedImage(const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1String(".."))) return nullptr;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -57,9 +79,13 @@ Ref<UIImage> findNamedImage(const QString& name) {
         for (const QString& file : candidates) {
             const QString path = folder + file;
             if (!QFile::exists(path)) continue;
+            const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
+            if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+                if (CGImageRef bitmap = decodingPNGFile(path))
+                    return std::make_shared<UIImage>(std::move(bitmap), scaleFromFileName(base), UIImageOrientationUp);
+            }
             QImage pixels = loadImageFile(path);
             if (pixels.isNull()) continue;
-            const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
             return UIImage::imageWithCGImage(std::make_shared<const ::CGImage>(std::move(pixels)),
                                              scaleFromFileName(base), UIImageOrientationUp);
         }
