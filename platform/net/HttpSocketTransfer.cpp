@@ -113,7 +113,11 @@ void HttpSocketTransfer::connectionGranted(HttpConnection* connection) {
     // Opening may have failed at once, and the request with it.
     if (connection_ != connection) return;
     written_ = 0;
-    connection->socket().write(message_);
+    QTcpSocket& socket = connection->socket();
+    socket.write(message_);
+    // On a connection that is already open the request goes out now rather than at the next
+    // turn of the event loop.
+    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
 }
 
 void HttpSocketTransfer::connectionWrote(qint64 bytes) {
