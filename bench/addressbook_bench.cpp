@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,23 +112,43 @@ void BM_Run500(benchmark::State& state) {
     double ours = 0, theirs = 0;
     int run = 0;
     for (auto _ : state) {
+        // The run's names and numbers are made before either side is timed (only the manual
+        // times below count): making them is the generator's work before it calls
+        // creatNewRecordWithPhone:Name:, and the direct side gets them as ready-made text too.
+        std::vector<std::pair<Ref<NSString>, Ref<NSString>>> contacts;
+        std::vector<std::pair<std::string, std::string>> rows;
         const QString base = QStringLiteral("Qox-0102%1").arg(run, 4, 10, QLatin1Char('0'));
+        const std::string directBase = "Direct-" + std::to_string(run++) + "-";
+        for (int n = 0; n < kRunSize; ++n) {
+            const std::string number = "138" + std::to_string(10000000 + n);
+            contacts.emplace_back(NSStr(QString::fromStdString(number)),
+                                  NSStr(base + QLatin1Char('-') + QString::number(n)));
+            rows.emplace_back(directBase + std::to_string(n), number);
+        }
+
+        // Each side starts writing at the beginning of the write-ahead log, so that both write the
+        // same frames from the same point: SQLite copies the log into the file (with two syncs)
+        // whenever a commit takes it past 1,000 pages, and which side's commit that falls to would
+        // otherwise depend on where the previous iteration left off. RESTART rather than TRUNCATE:
+        // the log keeps its size, as it does in use, so neither side pays for growing the file.
+        direct.exec("PRAGMA wal_checkpoint(RESTART)");
         auto started = Clock::now();
         const auto generator = screen();
-        for (int n = 0; n < kRunSize; ++n)
-            generator->creatNewRecordWithPhone(NSStr(QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0'))),
-                                               NSStr(base + QLatin1Char('-') + QString::number(n)), nullptr);
+        for (const auto& [phone, name] : contacts) generator->creatNewRecordWithPhone(phone, name, nullptr);
         const double ourTime = seconds(started);
         ours += ourTime;
         state.SetIterationTime(ourTime);
 
-        const std::string directBase = "Direct-" + std::to_string(run++) + "-";
+        // The same durable work: one transaction per contact, committed before the next begins.
+        // The numbers go into the row as the address book stores them (a JSON array with the
+        // mobile label), which the address book builds for every save too.
+        direct.exec("PRAGMA wal_checkpoint(RESTART)");
         started = Clock::now();
         for (int n = 0; n < kRunSize; ++n) {
             sqlite3_step(begin);
             sqlite3_reset(begin);
-            const std::string name = directBase + std::to_string(n);
-            const std::string phones = phonesJson("138" + std::to_string(10000000 + n));
+            const auto& [name, number] = rows[static_cast<std::size_t>(n)];
+            const std::string phones = phonesJson(number);
             sqlite3_bind_int64(insert, 1, n + 1);
             sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, phones.c_str(), -1, SQLITE_TRANSIENT);

@@ -5,6 +5,7 @@
 #include "ABStoredPeople.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 // The label text is the platform's own, so numbers written here read as mobile numbers anywhere.
 const CFStringRef kABPersonPhoneMobileLabel = std::make_shared<NSString>(QStringLiteral("_$!<Mobile>!$_"));
@@ -92,8 +93,9 @@ bool ABRecordSetValue(const ABRecordRef& record, ABPropertyID property, const CF
             fail(error, QStringLiteral("property %1 takes a string").arg(property));
             return false;
         }
-        // An immutable copy: a mutable string changed later by the caller must not change the person.
-        auto stored = std::make_shared<NSString>(text->qString());
+        // An immutable copy: a mutable string changed later by the caller must not change the
+        // person. A string that cannot change is kept as it is (a run sets one per contact).
+        CFStringRef stored = typeid(*text) == typeid(NSString) ? text : std::make_shared<NSString>(text->qString());
         if (property == kABPersonFirstNameProperty)
             record->values().firstName = std::move(stored);
         else if (property == kABPersonLastNameProperty)

@@ -60,8 +60,9 @@ private:
     ABRecordID recordID_ = kABRecordInvalidID;
     // A person of a reading of everybody: its first name (until set), store and origin are the
     // reading's (see ABStoredPeople.h).
-    qint32 storedIndex_ = -1;
-    qint64 uid_ = 0;  // tells this person's row from a later one given the same id
+    qint32 storedNameSize_ = -1;        // -1: no first name
+    const char* storedName_ = nullptr;  // its UTF-8 bytes, kept by the reading
+    qint64 uid_ = 0;                    // tells this person's row from a later one given the same id
     std::unique_ptr<Values> values_;
     const ABStoredPeople* stored_ = nullptr;
     bool multiValuesLoaded_ = true;

@@ -89,6 +89,20 @@ void Statement::reset() {
 }
 
 void Statement::bind(int index, const QString& text) {
+    // Names are short and nearly always ASCII, whose UTF-8 is the same bytes: those are narrowed
+    // on the stack (SQLite copies them), with no buffer on the heap for every saved contact.
+    constexpr qsizetype kShort = 128;
+    const qsizetype size = text.size();
+    if (size <= kShort) {
+        char narrow[kShort];
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype i = 0;
+        for (; i < size && units[i] < 0x80; ++i) narrow[i] = char(units[i]);
+        if (i == size) {
+            bindUtf8(index, narrow, size);
+            return;
+        }
+    }
     const QByteArray utf8 = text.toUtf8();
     bindUtf8(index, utf8.constData(), utf8.size());
 }

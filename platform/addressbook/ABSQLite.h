@@ -53,7 +53,7 @@ public:
     bool isNull(int column) const;
     qint64 int64(int column) const;
     QString text(int column) const;
-    // The column's UTF-8 bytes, valid until the next step or reset.
+    // The column's UTF-8 bytes, valid until the next step or reset; null when it holds NULL.
     const char* utf8(int column, int* size) const;
 
 private:

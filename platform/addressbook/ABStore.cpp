@@ -89,12 +89,24 @@ CFStringRef stringOrNil(const absql::Statement& statement, int column) {
     return std::make_shared<NSString>(statement.text(column));
 }
 
-// Characters are written one by one into a std::string, whose growth is cheap: a number and
-// its label are a few dozen characters, and this runs for every saved contact.
+// A number and its label are a few dozen characters that need no escaping, and this runs for
+// every saved contact: they are copied straight into the string, grown once; only text that holds
+// a quote, a backslash or a control character goes character by character.
 template <class Unit>
 void appendEscaped(std::string& out, const Unit* units, qsizetype size) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (qsizetype i = 0; i < size; ++i) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(size));
+    char* to = out.data() + start;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned>(units[i]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        *to++ = char(c);
+    }
+    if (i == size) return;
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    for (; i < size; ++i) {
         const auto c = static_cast<unsigned>(units[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -295,7 +307,7 @@ bool ABStore::loadPeople(const std::weak_ptr<ABAddressBook>& origin, std::vector
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
         int size = 0;
-        const char* first = select.isNull(2) ? nullptr : select.utf8(2, &size);
+        const char* first = select.utf8(2, &size);  // null for none
         ABRecord& person = stored->add(static_cast<ABRecordID>(select.int64(0)), select.int64(1), first, size);
         // Most people have neither: their records stay without values.
         if (!select.isNull(3)) person.values().lastName = stringOrNil(select, 3);

@@ -118,6 +118,8 @@ private slots:
         QTest::newRow("blanks around") << QStringLiteral("  ab  ");
         QTest::newRow("chinese and emoji") << QStringLiteral("张三😀");
         QTest::newRow("empty") << QString("");
+        QTest::newRow("long") << QString(300, QLatin1Char('a'));
+        QTest::newRow("chinese after ascii") << QStringLiteral("Qox-0102-张");
     }
     void valuesAreStoredVerbatim() {
         QFETCH(QString, name);
@@ -190,6 +192,17 @@ private slots:
         QCOMPARE(people->count(), NSUInteger(2));
         QVERIFY(!ABRecordCopyValue(std::static_pointer_cast<ABRecord>(people->objectAtIndex(0)),
                                    kABPersonFirstNameProperty));
+    }
+
+    // The person keeps the text it was given: a mutable string changed afterwards changes nothing.
+    void valueSetFromMutableStringStaysAsSet() {
+        auto name = NSMutableString::stringWithString(QStringLiteral("Before"));
+        ABRecordRef record = ABPersonCreate();
+        QVERIFY(ABRecordSetValue(record, kABPersonFirstNameProperty, name, nullptr));
+        name->setString(QStringLiteral("After"));
+        QCOMPARE(describe(ABRecordCopyValue(record, kABPersonFirstNameProperty)), QStringLiteral("Before"));
+        QVERIFY(saveNew({record}));
+        QCOMPARE(storedFirstNames(), QStringList{"Before"});
     }
 
     void wrongValuesAreRefused() {
