@@ -181,6 +181,17 @@ private slots:
         QVERIFY(head.contains("\r\nAccept-Encoding: gzip, deflate"));
     }
 
+    void hostNamesAreLookedUp() {
+        // localhost may name ::1 before 127.0.0.1, where only the latter listens: the next
+        // address is tried.
+        ScriptedServer server([](const ScriptedServer::Request&) { return ScriptedServer::Answer{okAnswer("named")}; });
+        const QString url = server.url("/n").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        auto o = send("GET", url, nullptr);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(o->body, QByteArray("named"));
+        QVERIFY(server.requests().value(0).head.contains("\r\nHost: localhost:"));
+    }
+
     void redirectsAreFollowed_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("method");  // of the request after the redirect
