@@ -96,6 +96,7 @@ void NSBundle::reload() {
     QString identifierText = identifier ? describe(identifier) : QString();
     std::lock_guard lock(bundleMutex);
     settings_ = merged;
+    texts_.clear();
     bundleIdentifier_ = std::move(identifierText);
 }
 
@@ -110,8 +111,15 @@ id NSBundle::objectForInfoDictionaryKey(const QString& key) const {
 }
 
 QString NSBundle::stringForKey(const QString& key) const {
-    const id value = objectForInfoDictionaryKey(key);
-    return value ? describe(value) : QString();
+    // The request client reads its key, its secret and its limits on every request: each text is
+    // worked out once per reading of the layers.
+    std::lock_guard lock(bundleMutex);
+    auto it = texts_.constFind(key);
+    if (it == texts_.constEnd()) {
+        const id value = settings_ ? settings_->objectForKey(key) : nullptr;
+        it = texts_.insert(key, value ? describe(value) : QString());
+    }
+    return *it;
 }
 
 QString NSBundle::pathForResource(const QString& name, const QString& type) const {

@@ -10,6 +10,8 @@
 #include "NSDictionary.h"
 #include "NSString.h"
 
+#include <QHash>
+
 class NSBundle {
 public:
     static NSBundle& mainBundle();
@@ -30,6 +32,7 @@ public:
 private:
     NSBundle();
     Ref<NSDictionary> settings_;
+    mutable QHash<QString, QString> texts_;  // stringForKey's answers since the last reading
     QString bundleIdentifier_;
 };
 

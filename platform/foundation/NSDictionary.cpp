@@ -54,6 +54,9 @@ void NSDictionary::store(id key, id value) {
         entries_[static_cast<std::size_t>(i)].second = std::move(value);
         return;
     }
+    // A dictionary built key by key (a request's parameters) gets a few: room for them at once
+    // rather than for one, then two.
+    if (entries_.capacity() == 0) entries_.reserve(4);
     entries_.emplace_back(std::move(key), std::move(value));
     if (index_) {
         index_->emplace(entries_.back().first, entries_.size() - 1);

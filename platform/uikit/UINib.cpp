@@ -133,9 +133,9 @@ Ref<NSArray> UINib::instantiateWithOwner(const id& owner, const Ref<NSDictionary
     }
     const auto read = reader();
     if (!read) return nullptr;
-    ViewMaker loader(path);
+    ViewMaker views(path);
     QString error;
-    QWidget* top = read(&file, std::ref(loader), &error);
+    QWidget* top = read(&file, std::ref(views), &error);
     if (!top) {
         qWarning("UINib: %s: %s", qPrintable(path), qPrintable(error));
         return nullptr;
@@ -146,14 +146,14 @@ Ref<NSArray> UINib::instantiateWithOwner(const id& owner, const Ref<NSDictionary
         delete top;
         return nullptr;
     }
-    for (const auto& view : loader.made) view->takeInterfaceFileProperties();
+    for (const auto& view : views.made) view->takeInterfaceFileProperties();
 
     UIOutletActionTable ownerTable, rootTable;
     auto ownerResponder = as<UIResponder>(owner);
     if (ownerResponder) ownerResponder->outletsAndActions(ownerTable);
     if (root != owner) root->outletsAndActions(rootTable);
 
-    for (const auto& view : loader.made) {
+    for (const auto& view : views.made) {
         QWidget* w = view->widget();
         const QString outlet = w->objectName();
         if (!outlet.isEmpty()) {
@@ -185,6 +185,6 @@ Ref<NSArray> UINib::instantiateWithOwner(const id& owner, const Ref<NSDictionary
                 qWarning("UINib: %s: the owner cannot be the delegate of %s", qPrintable(path), qPrintable(outlet));
         }
     }
-    for (const auto& view : loader.made) view->awakeFromNib();
+    for (const auto& view : views.made) view->awakeFromNib();
     return NSArray::arrayWithObjects({root});
 }

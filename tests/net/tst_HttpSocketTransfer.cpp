@@ -181,6 +181,17 @@ private slots:
         QVERIFY(head.contains("\r\nAccept-Encoding: gzip, deflate"));
     }
 
+    void hostNamesAreLookedUp() {
+        // localhost may name ::1 before 127.0.0.1, where only the latter listens: the next
+        // address is tried.
+        ScriptedServer server([](const ScriptedServer::Request&) { return ScriptedServer::Answer{okAnswer("named")}; });
+        const QString url = server.url("/n").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        auto o = send("GET", url, nullptr);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(o->body, QByteArray("named"));
+        QVERIFY(server.requests().value(0).head.contains("\r\nHost: localhost:"));
+    }
+
     void redirectsAreFollowed_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("method");  // of the request after the redirect
@@ -224,6 +235,33 @@ private slots:
         QCOMPARE(o->failures, 1);
         QCOMPARE(o->code, NSURLErrorHTTPTooManyRedirects);
         QCOMPARE(server.requests().size(), 51);
+    }
+
+    void redirectToHttpsIsHandedToTls() {
+        // http to https is no less safe, so it is followed, and the TLS of Qt's access manager
+        // takes over: the second server sees a TLS handshake record, not an HTTP request.
+        QTcpServer tls;
+        QVERIFY(tls.listen(QHostAddress::LocalHost, 0));
+        QByteArray firstBytes;
+        connect(&tls, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = tls.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &firstBytes] {
+                    firstBytes += socket->readAll();
+                    socket->abort();
+                });
+            }
+        });
+        const QByteArray location = "https://127.0.0.1:" + QByteArray::number(tls.serverPort()) + "/secure";
+        ScriptedServer server([&location](const ScriptedServer::Request&) {
+            return ScriptedServer::Answer{"HTTP/1.1 302 Found\r\nLocation: " + location +
+                                          "\r\nContent-Length: 0\r\n\r\n"};
+        });
+        auto o = send("GET", server.url("/plain"), nullptr);
+        QTRY_COMPARE(o->calls(), 1);
+        QCOMPARE(o->failures, 1);
+        QVERIFY(!firstBytes.isEmpty());
+        QCOMPARE(firstBytes.at(0), char(0x16));  // a TLS handshake record
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void closedKeptAliveConnectionIsRetriedOnlyWhenSafe_data() {
