@@ -104,9 +104,6 @@ Ref<NSString> NSString::stringByFoldingWithOptions(NSStringCompareOptions option
 }
 
 namespace {
-// The current locale's collator and the orders it has given, kept per thread (ICU collators
-// are not to be shared between threads) and per locale, so that a change of the default locale
-// gives another collator and other orders, never the old locale's.
 // A list's hash from each text's length and its first and last units: the lists that are sorted
 // again and again are short lists of short keys, which this tells apart at a fraction of the
 // cost of hashing every character; lists that collide are still told apart by comparing them.
@@ -121,6 +118,9 @@ struct ListHash {
     }
 };
 
+// The current locale's collator and the orders it has given, kept per thread (ICU collators
+// are not to be shared between threads) and per locale, so that a change of the default locale
+// gives another collator and other orders, never the old locale's.
 struct Collation {
     std::unique_ptr<icu::Collator> collator;  // null when ICU has none for the locale
     std::unordered_map<QStringList, QList<qsizetype>, ListHash> orders;
