@@ -88,6 +88,8 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::rewind() { sqlite3_reset(stmt_); }
+
 void Statement::bind(int index, const QString& text) {
     // Names are short and nearly always ASCII, whose UTF-8 is the same bytes: those are narrowed
     // on the stack (SQLite copies them), with no buffer on the heap for every saved contact.

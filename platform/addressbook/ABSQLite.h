@@ -43,6 +43,8 @@ public:
     bool isValid() const { return stmt_ != nullptr; }
     // Clears the previous run and its bindings, ready to bind and step again.
     void reset();
+    // Clears the previous run only; the bindings stay for the next.
+    void rewind();
     void bind(int index, const QString& text);
     void bindUtf8(int index, const char* utf8, qsizetype size);
     void bindTextOrNull(int index, const QString* text);

@@ -68,13 +68,14 @@ std::map<QString, Registered>& registry() {
     return stores;
 }
 
-// Resets a statement and clears its bindings after its use, so that no finished statement keeps
-// a read transaction open on the file. Every use of the store's statements goes through this,
-// so each one starts out reset: a save runs three of them per contact.
+// Resets a statement after its use, so that no finished statement keeps a read transaction open
+// on the file. Every use of the store's statements goes through this, so each one starts out
+// reset: a save runs three of them per contact. Their bindings are left as they are: every use
+// binds every parameter of its statement anew.
 class Use {
 public:
     explicit Use(absql::Statement& statement) : statement_(statement) {}
-    ~Use() { statement_.reset(); }
+    ~Use() { statement_.rewind(); }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
@@ -124,9 +125,25 @@ void appendEscaped(std::string& out, const Unit* units, qsizetype size) {
 // Text that is all ASCII (numbers, the platform's labels) is copied as it is; anything else goes
 // through its UTF-8 bytes, where a byte of a multi-byte character is never one that needs escaping.
 void appendJsonString(std::string& out, const QString& text) {
-    out += '"';
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
+    // A number or a label: short ASCII with nothing to escape, quoted on the stack and appended at once.
+    constexpr qsizetype kShort = 62;
+    if (size <= kShort) {
+        char quoted[kShort + 2];
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
+            quoted[i + 1] = char(c);
+        }
+        if (i == size) {
+            quoted[0] = quoted[size + 1] = '"';
+            out.append(quoted, static_cast<std::size_t>(size + 2));
+            return;
+        }
+    }
+    out += '"';
     if (std::all_of(chars, chars + size, [](char16_t c) { return c < 0x80; })) {
         appendEscaped(out, chars, size);
     } else {
@@ -143,11 +160,12 @@ void bindPhones(absql::Statement& statement, int index, const ABMultiValueRef& p
         statement.bindNull(index);
         return;
     }
-    std::string json;
-    json.reserve(128);
+    // One buffer per thread, kept from save to save: SQLite copies what is bound.
+    thread_local std::string json;
+    json.clear();
     json += '[';
     for (const auto& entry : phones->entries()) {
-        const auto value = as<NSString>(entry.value);
+        const auto* value = dynamic_cast<const NSString*>(entry.value.get());
         if (!value) continue;  // only strings get into a multi-value of strings
         if (json.size() > 1) json += ',';
         json += "{\"identifier\":";
@@ -188,7 +206,15 @@ ABMultiValueRef phonesFromJson(const QString& text) {
     return std::make_shared<ABMultiValue>(kABMultiStringPropertyType, std::move(entries), next);
 }
 
-qint64 newUid() { return static_cast<qint64>(QRandomGenerator::global()->generate64() >> 1); }
+// A generator per thread, seeded from the shared one: drawing from that takes its lock every time.
+qint64 newUid() {
+    thread_local QRandomGenerator64 generator = [] {
+        quint32 seed[8];
+        QRandomGenerator::global()->fillRange(seed);
+        return QRandomGenerator64(seed);
+    }();
+    return static_cast<qint64>(generator.generate64() >> 1);
+}
 
 }  // namespace
 
