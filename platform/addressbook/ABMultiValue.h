@@ -4,7 +4,9 @@
 
 #include "CFBase.h"
 
-#include <vector>
+#include <QVarLengthArray>
+
+#include <span>
 
 using ABPropertyType = std::uint32_t;
 constexpr ABPropertyType kABInvalidPropertyType = 0x0;
@@ -24,11 +26,11 @@ public:
     };
 
     explicit ABMultiValue(ABPropertyType type) : type_(type) {}
-    ABMultiValue(ABPropertyType type, std::vector<Entry> entries, ABMultiValueIdentifier nextIdentifier)
-        : type_(type), entries_(std::move(entries)), nextIdentifier_(nextIdentifier) {}
+    ABMultiValue(ABPropertyType type, std::span<const Entry> entries, ABMultiValueIdentifier nextIdentifier)
+        : type_(type), entries_(entries.begin(), entries.end()), nextIdentifier_(nextIdentifier) {}
 
     ABPropertyType propertyType() const { return type_; }
-    const std::vector<Entry>& entries() const { return entries_; }
+    std::span<const Entry> entries() const { return {entries_.data(), static_cast<std::size_t>(entries_.size())}; }
     ABMultiValueIdentifier nextIdentifier() const { return nextIdentifier_; }
 
     QString className() const override { return QStringLiteral("ABMultiValue"); }
@@ -36,7 +38,9 @@ public:
 
 protected:
     ABPropertyType type_;
-    std::vector<Entry> entries_;
+    // Nearly every person has one number: that one is kept in the object itself, and a run that
+    // makes a multi-value and its copy per contact puts no list on the heap for either.
+    QVarLengthArray<Entry, 1> entries_;
     ABMultiValueIdentifier nextIdentifier_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 
 #include <sys/stat.h>
 
@@ -382,7 +383,7 @@ bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<
         ABRecordID id;
         qint64 uid;
     };
-    std::vector<Added> added;
+    QVarLengthArray<Added, 1> added;  // a save of one contact (a run) needs no list on the heap
     auto write = [&]() -> bool {
         absql::Statement& insert = sql_->insertPerson;
         for (const auto& record : additions) {

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -140,34 +141,43 @@ QString NSBundle::pathForResource(const QString& name, const QString& type) cons
 }
 
 QString dataDirectory() {
-    // The raw bytes of the variables are compared with those the folder was last worked out
-    // from: reading them costs a lock and a copy, decoding them and building the path far more.
-    QByteArray own = qgetenv("QUORVEL_DATA_DIR");
-    QByteArray xdg, home;
-    if (own.isEmpty()) {
-        xdg = qgetenv("XDG_DATA_HOME");
-        if (xdg.isEmpty()) home = qgetenv("HOME");
+    // The variables are read in place and compared with the bytes the folder was last worked out
+    // from: a handle per saved contact asks for the folder, and qgetenv would copy each value onto
+    // the heap every time. Like qgetenv's own reading, this must not race a change of the
+    // environment on another thread; the process changes it only between uses (tests, per case).
+    // An empty variable counts as unset, as before.
+    auto value = [](const char* name) {
+        const char* text = std::getenv(name);
+        return text ? text : "";
+    };
+    const char* own = value("QUORVEL_DATA_DIR");
+    const char* xdg = "";
+    const char* home = "";
+    if (!*own) {
+        xdg = value("XDG_DATA_HOME");
+        if (!*xdg) home = value("HOME");
     }
     static std::mutex mutex;
     static bool known = false;
     static QByteArray lastOwn, lastXdg, lastHome;
     static QString dir;
-    static QString made;
+    static bool made = false;
     std::lock_guard lock(mutex);
-    if (!known || own != lastOwn || xdg != lastXdg || home != lastHome) {
-        if (!own.isEmpty()) {
+    if (!known || lastOwn != own || lastXdg != xdg || lastHome != home) {
+        if (*own) {
             dir = QFile::decodeName(own);
         } else {
             QString base = QFile::decodeName(xdg);
             if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
             dir = base + QStringLiteral("/quorvel");
         }
-        lastOwn = std::move(own);
-        lastXdg = std::move(xdg);
-        lastHome = std::move(home);
+        lastOwn = own;
+        lastXdg = xdg;
+        lastHome = home;
         known = true;
+        made = false;
     }
-    // Callers ask for the folder on every save; make it only when the path is new to this process.
-    if (dir != made && QDir().mkpath(dir)) made = dir;
+    // Made once per folder worked out, not on every call.
+    if (!made) made = QDir().mkpath(dir);
     return dir;
 }
