@@ -20,11 +20,13 @@ void fail(CFErrorRef* error, const absql::Failure& failure) {
     if (error) *error = ABAddressBookError::fromStore(failure);
 }
 
-bool contains(const std::vector<ABRecordRef>& records, const ABRecordRef& record) {
+template <class Records>
+bool contains(const Records& records, const ABRecordRef& record) {
     return std::find(records.begin(), records.end(), record) != records.end();
 }
 
-void erase(std::vector<ABRecordRef>& records, const ABRecordRef& record) {
+template <class Records>
+void dropFrom(Records& records, const ABRecordRef& record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
 }
 
@@ -123,14 +125,14 @@ bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABReco
         return false;
     }
     if (contains(addressBook->additions_, record)) {
-        erase(addressBook->additions_, record);
+        dropFrom(addressBook->additions_, record);
         return true;
     }
     if (record->recordID() == kABRecordInvalidID) {
         fail(error, kABOperationNotPermittedByStoreError, QStringLiteral("the record is not in the address book"));
         return false;
     }
-    erase(addressBook->changes_, record);
+    dropFrom(addressBook->changes_, record);
     if (addressBook->removalSet_.insert(record.get()).second) addressBook->removals_.push_back(record);
     return true;
 }
@@ -150,12 +152,15 @@ bool ABAddressBookSave(const ABAddressBookRef& addressBook, CFErrorRef* error) {
         return false;
     }
     absql::Failure failure;
-    if (!addressBook->store_->usable(&failure)) {
+    // With nothing to write, a damaged file is still reported; otherwise the store's save finds it.
+    if (addressBook->additions_.empty() && addressBook->changes_.empty() && addressBook->removals_.empty()) {
+        if (addressBook->store_->usable(&failure)) return true;
         fail(error, failure);
         return false;
     }
-    if (addressBook->additions_.empty() && addressBook->changes_.empty() && addressBook->removals_.empty()) return true;
-    if (!addressBook->store_->save(addressBook->additions_, addressBook->changes_, addressBook->removals_, &failure)) {
+    const std::span<const ABRecordRef> additions(addressBook->additions_.data(),
+                                                 static_cast<std::size_t>(addressBook->additions_.size()));
+    if (!addressBook->store_->save(additions, addressBook->changes_, addressBook->removals_, &failure)) {
         fail(error, failure);
         return false;
     }

@@ -9,6 +9,8 @@
 
 #include "ABRecord.h"
 
+#include <QVarLengthArray>
+
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -65,7 +67,8 @@ private:
     // Once a handle has access it keeps it, as on the phone, where taking the permission
     // back ends the application; a handle made before the answer looks again each time.
     bool authorized_ = false;
-    std::vector<ABRecordRef> additions_;
+    // A run adds one person per handle: that one is kept in the handle, no list on the heap.
+    QVarLengthArray<ABRecordRef, 1> additions_;
     std::vector<ABRecordRef> removals_;
     std::unordered_set<const ABRecord*> removalSet_;  // a deletion marks thousands: no linear search
     std::vector<ABRecordRef> changes_;

@@ -365,7 +365,7 @@ ABMultiValueRef ABStore::loadPhones(const ABRecord& person, absql::Failure* fail
     return phonesFromJson(select.text(0));
 }
 
-bool ABStore::save(const std::vector<ABRecordRef>& additions, const std::vector<ABRecordRef>& changes,
+bool ABStore::save(std::span<const ABRecordRef> additions, const std::vector<ABRecordRef>& changes,
                    const std::vector<ABRecordRef>& removals, absql::Failure* failure) {
     std::lock_guard lock(mutex_);
     if (!usableLocked(failure)) return false;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "ABSQLite.h"
@@ -33,7 +34,7 @@ public:
     // Inserts additions, rewrites changes and deletes removals in one transaction. On success
     // the added records carry their new ids and the removed ones none; on failure nothing
     // in the file or in the records changed.
-    bool save(const std::vector<ABRecordRef>& additions, const std::vector<ABRecordRef>& changes,
+    bool save(std::span<const ABRecordRef> additions, const std::vector<ABRecordRef>& changes,
               const std::vector<ABRecordRef>& removals, absql::Failure* failure);
 
     // False, with the damage found, once SQLite has reported the file damaged: from then on
