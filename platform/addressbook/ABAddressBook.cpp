@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -37,10 +36,9 @@ struct Files {
     QString book;
 };
 
-Files filesIn(const QString& folder) {
-    static std::mutex mutex;
-    static Files last;
-    std::lock_guard lock(mutex);
+// Kept per thread and handed out by reference: no lock and no copies of the three paths per handle.
+const Files& filesIn(const QString& folder) {
+    thread_local Files last;
     if (last.folder != folder || last.folder.isNull())
         last = {folder, ABAuthorization::settingsPath(folder), QFileInfo(ABStore::pathIn(folder)).absoluteFilePath()};
     return last;
@@ -60,7 +58,7 @@ bool ABAddressBook::authorized() {
 }
 
 ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options*/, CFErrorRef* error) {
-    Files files = filesIn(dataDirectory());
+    const Files& files = filesIn(dataDirectory());
     QString application = ABAuthorization::currentApplicationIdentifier();
     absql::Failure failure;
     const ABAuthorizationStatus status =
@@ -78,7 +76,7 @@ ABAddressBookRef ABAddressBookCreateWithOptions(const CFDictionaryRef& /*options
         fail(error, failure);
         return nullptr;
     }
-    auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), std::move(files.settings));
+    auto book = std::make_shared<ABAddressBook>(std::move(store), std::move(application), files.settings);
     book->authorized_ = status == kABAuthorizationStatusAuthorized;
     return book;
 }
